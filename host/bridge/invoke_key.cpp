@@ -1,0 +1,20 @@
+// Making the per-run invoke key.
+#include "host/bridge/invoke_key.h"
+
+#include "host/bridge/z85.h"
+
+#include <array>
+
+namespace host::bridge {
+
+Result<InvokeKey> InvokeKey::generate(shell::RandomSource const& source) {
+    std::array<std::uint8_t, kByteCount> bytes{};
+    auto filled = source(bytes);
+    if (!filled)
+        return makeError(ErrorKind::Fatal, "failed to generate invoke key: " + filled.error().text);
+    auto text = z85Encode(bytes);
+    // Sixteen bytes are a whole number of Z85 groups, so encoding cannot fail.
+    return InvokeKey(std::move(*text));
+}
+
+} // namespace host::bridge

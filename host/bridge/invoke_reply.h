@@ -1,0 +1,33 @@
+// The reply script that settles one page call, as the host evaluates it in the page.
+#pragma once
+
+#include "host/base/result.h"
+#include "host/bridge/outcome.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace host::bridge {
+
+// The console tag of the bridge's own page messages, and the name of the host's native side in them.
+inline constexpr char kBridgeConsoleTag[] = "[KelsorHost]";
+inline constexpr char kNativeSideName[] = "the native host";
+
+// Objects and arrays whose JSON text is longer than this reach the page through JSON.parse.
+inline constexpr std::size_t kJsonParseThreshold = 10240;
+// The single-quoted form is given up from this length on (2^30 - 2 bytes).
+inline constexpr std::size_t kMaxEscapedLength = (std::size_t{1} << 30) - 2;
+
+// The reply value text for an already written compact JSON text.
+std::string replyValueText(std::string const& json);
+
+// The script that calls window["_" + id] with `valueText`, or warns on the console when that callback
+// property is gone.
+std::string makeReplyScript(std::uint64_t id, std::string const& valueText);
+
+// The whole reply for `outcome`: to `callback` when resolved, to `error` when rejected. A value that the
+// JSON writer cannot write (a string that is not valid UTF-8) goes to `error` with the writer's text.
+std::string makeInvokeReply(Outcome const& outcome, std::uint64_t callback, std::uint64_t error);
+
+} // namespace host::bridge

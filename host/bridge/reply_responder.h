@@ -1,0 +1,22 @@
+// The reply responder: settles a page call by evaluating its reply script in the call's window.
+#pragma once
+
+#include "host/bridge/invoke_call.h"
+#include "host/bridge/outcome.h"
+#include "host/shell/window.h"
+
+#include <cstdint>
+
+namespace host::bridge {
+
+// Settles one call: evaluates the reply script for `outcome` (to `callback` when resolved, to `error`
+// when rejected) in `window`. On the main thread it evaluates at once; from any other thread it posts
+// the evaluation to the main thread. Holds no state.
+void respond(shell::WindowHandle const& window, Outcome const& outcome, std::uint64_t callback, std::uint64_t error);
+
+// Shorthand for settling an accepted call with its own window and identifiers.
+inline void settle(InvokeCall const& call, Outcome const& outcome) {
+    respond(call.window, outcome, call.callback, call.error);
+}
+
+} // namespace host::bridge

@@ -1,0 +1,15 @@
+// The operating system's cryptographic random source, as the window shell uses it for the invoke key.
+#pragma once
+
+#include "host/base/result.h"
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+namespace host::shell {
+
+// Fills every byte of its argument, or fails with Error{System, the source's message}.
+using RandomSource = std::function<Result<void>(std::span<std::uint8_t>)>;
+
+} // namespace host::shell
