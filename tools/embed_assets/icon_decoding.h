@@ -2,20 +2,15 @@
 // largest 32-bit image of a Windows icon file (stored as PNG or as a bitmap).
 #pragma once
 
+#include "host/assets/rgba_icon.h"
 #include "host/base/result.h"
 
-#include <cstdint>
 #include <string_view>
-#include <vector>
 
 namespace host::embed {
 
-// Four bytes per pixel (red, green, blue, alpha), straight alpha, rows from top to bottom.
-struct RgbaImage {
-    std::vector<unsigned char> rgba;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-};
+// The decoded form is the one the host keeps: RGBA, straight alpha, rows from top to bottom.
+using RgbaImage = assets::RgbaIcon;
 
 // Returns the pixels of the PNG file `bytes`; fails (InvalidInput) with libpng's message.
 [[nodiscard]] Result<RgbaImage> decodePng(std::string_view bytes);

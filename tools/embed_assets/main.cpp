@@ -80,17 +80,25 @@ Result<Options> parseOptions(int argc, char** argv) {
 constexpr std::uint32_t kWindowIconSide = 256;
 constexpr std::uint32_t kTrayIconSide = 1024;
 
-Result<TableIcon> iconBlob(RgbaImage const& image, std::uint32_t side, std::string_view what,
-                           std::filesystem::path const& cacheDir) {
+// Decodes the icon file `file` and stores its pixels in the cache folder, named by their hash.
+Result<TableIcon> embedIcon(std::filesystem::path const& file, Result<RgbaImage> (*decode)(std::string_view),
+                            std::uint32_t side, std::string_view what, std::filesystem::path const& cacheDir) {
+    auto bytes = readWholeFile(file);
+    if (!bytes)
+        return bytes.error();
+    auto decoded = decode(*bytes);
+    if (!decoded)
+        return decoded.error();
+    RgbaImage const& image = *decoded;
     if (image.width != side || image.height != side)
         return makeError(ErrorKind::InvalidInput, std::string(what) + " is " + std::to_string(image.width) + "x" +
                                                       std::to_string(image.height) + ", not " + std::to_string(side) +
                                                       "x" + std::to_string(side));
     std::string const pixels(image.rgba.begin(), image.rgba.end());
-    std::filesystem::path const file = cacheDir / ("icon-" + sha256Hex(pixels) + ".rgba");
-    if (auto written = writeFileIfChanged(file, pixels); !written)
+    std::filesystem::path const blob = cacheDir / ("icon-" + sha256Hex(pixels) + ".rgba");
+    if (auto written = writeFileIfChanged(blob, pixels); !written)
         return written.error();
-    return TableIcon{TableBlob{file, pixels.size()}, image.width, image.height};
+    return TableIcon{TableBlob{blob, pixels.size()}, image.width, image.height};
 }
 
 Result<void> run(Options const& options) {
@@ -142,24 +150,12 @@ Result<void> run(Options const& options) {
         storedBytes += stream.size;
     }
 
-    auto ico = readWholeFile(options.icons / "icon.ico");
-    if (!ico)
-        return ico.error();
-    auto windowImage = decodeLargestIconImage(*ico);
-    if (!windowImage)
-        return windowImage.error();
-    auto windowIcon = iconBlob(*windowImage, kWindowIconSide, "the largest image of icon.ico", options.cacheDir);
+    auto windowIcon = embedIcon(options.icons / "icon.ico", decodeLargestIconImage, kWindowIconSide,
+                                "the largest image of icon.ico", options.cacheDir);
     if (!windowIcon)
         return windowIcon.error();
     data.windowIcon = *windowIcon;
-
-    auto png = readWholeFile(options.icons / "icon.png");
-    if (!png)
-        return png.error();
-    auto trayImage = decodePng(*png);
-    if (!trayImage)
-        return trayImage.error();
-    auto trayIcon = iconBlob(*trayImage, kTrayIconSide, "icon.png", options.cacheDir);
+    auto trayIcon = embedIcon(options.icons / "icon.png", decodePng, kTrayIconSide, "icon.png", options.cacheDir);
     if (!trayIcon)
         return trayIcon.error();
     data.trayIcon = *trayIcon;

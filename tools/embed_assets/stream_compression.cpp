@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <brotli/encode.h>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,10 @@ std::string_view suffixOf(std::string_view key) {
 bool isOneOf(std::string_view suffix, std::initializer_list<std::string_view> suffixes) {
     return std::find(suffixes.begin(), suffixes.end(), suffix) != suffixes.end();
 }
+
+// Raised whenever the way streams are made changes, so that streams cached by an older generator are not
+// taken for new ones.
+constexpr int kStreamFormat = 2;
 
 constexpr std::size_t kLargeFileBytes = std::size_t{1} << 20;
 constexpr int kCompressedFormatQuality = 4;
@@ -74,21 +79,35 @@ std::filesystem::path cachedStreamPath(std::filesystem::path const& cacheFolder,
                                        CompressionSettings settings) {
     std::string name(contentHash);
     name += "-q" + std::to_string(settings.quality) + "-w" + std::to_string(kWindowBits) + "-" +
-            std::string(kindName(settings.kind)) + "-v" + std::to_string(BrotliEncoderVersion()) + ".br";
+            std::string(kindName(settings.kind)) + "-v" + std::to_string(BrotliEncoderVersion()) + "-f" +
+            std::to_string(kStreamFormat) + ".br";
     return cacheFolder / name;
 }
 
 Result<std::string> compressStream(std::string_view content, CompressionSettings settings) {
-    std::size_t capacity = BrotliEncoderMaxCompressedSize(content.size());
-    if (capacity == 0)
-        capacity = content.size() + 1024;
-    std::string stream(capacity, '\0');
-    std::size_t size = capacity;
-    if (BrotliEncoderCompress(settings.quality, kWindowBits, encoderMode(settings.kind), content.size(),
-                              reinterpret_cast<uint8_t const*>(content.data()), &size,
-                              reinterpret_cast<uint8_t*>(stream.data())) != BROTLI_TRUE)
-        return makeError(ErrorKind::Io, "Brotli compression failed");
-    stream.resize(size);
+    // The streaming encoder, because the one-shot call writes an empty input with the smallest window
+    // instead of the window asked for.
+    std::unique_ptr<BrotliEncoderState, decltype(&BrotliEncoderDestroyInstance)> encoder(
+        BrotliEncoderCreateInstance(nullptr, nullptr, nullptr), &BrotliEncoderDestroyInstance);
+    if (!encoder || !BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_QUALITY, static_cast<uint32_t>(settings.quality)) ||
+        !BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_LGWIN, kWindowBits) ||
+        !BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_MODE, encoderMode(settings.kind)) ||
+        !BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_SIZE_HINT,
+                                   static_cast<uint32_t>(std::min<std::size_t>(content.size(), 1u << 30))))
+        return makeError(ErrorKind::Io, "cannot set up the Brotli encoder");
+
+    std::string stream;
+    std::size_t availableIn = content.size();
+    auto const* nextIn = reinterpret_cast<uint8_t const*>(content.data());
+    while (!BrotliEncoderIsFinished(encoder.get())) {
+        uint8_t chunk[1 << 16];
+        std::size_t availableOut = sizeof chunk;
+        uint8_t* nextOut = chunk;
+        if (!BrotliEncoderCompressStream(encoder.get(), BROTLI_OPERATION_FINISH, &availableIn, &nextIn, &availableOut,
+                                         &nextOut, nullptr))
+            return makeError(ErrorKind::Io, "Brotli compression failed");
+        stream.append(reinterpret_cast<char const*>(chunk), sizeof chunk - availableOut);
+    }
     return stream;
 }
 
