@@ -124,12 +124,19 @@ Result<std::optional<std::string>> readOptionalString(json const& object, std::s
 
 bool startsWithByteOrderMark(std::string_view text) { return text.starts_with("\xEF\xBB\xBF"); }
 
+// The library's reader takes a NUL byte for the end of the text, so "{...}\0anything" would be read as
+// "{...}". A raw NUL belongs nowhere in JSON text (inside strings it must be escaped).
+std::size_t findNulByte(std::string_view text) { return text.find('\0'); }
+
 } // namespace
 
 Result<InvokeMessage> readInvokeMessage(std::string_view text) {
     // The library skips a leading byte order mark; JSON white space does not include one.
     if (startsWithByteOrderMark(text))
         return makeError(ErrorKind::InvalidInput, "unexpected byte order mark before the JSON text");
+
+    if (auto const nul = findNulByte(text); nul != std::string_view::npos)
+        return makeError(ErrorKind::InvalidInput, "unexpected NUL byte at byte " + std::to_string(nul + 1));
 
     StrictTreeBuilder builder;
     bool read = false;

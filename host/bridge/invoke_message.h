@@ -32,7 +32,7 @@ struct InvokeMessage {
 };
 
 // Reads `text` as one InvokeMessage. The text must be exactly one JSON object (JSON white space around it
-// allowed, nothing else: no byte order mark, no trailing text) in which no object anywhere repeats a key;
+// allowed, nothing else: no byte order mark, no trailing text, no raw NUL byte anywhere) in which no object anywhere repeats a key;
 // `cmd` must be a string; `callback` and `error` must be JSON integers from 0 to 2^64 - 1 written without
 // a fraction or an exponent ("1.0" and "1e2" are refused; "-0" is the integer zero); `__hostModule` and
 // `__HOST_INVOKE_KEY__` must be strings when present. Strings must be valid UTF-8 without lone surrogate
