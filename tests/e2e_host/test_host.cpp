@@ -39,9 +39,11 @@ void report(std::string const& line) {
 
 // Serves files of the fixture folder under the app origin; anything else is a 404 with an empty body.
 Result<assets::AssetResponse> serveFixture(std::string const& uri) {
+    // Every host of the scheme serves the same files, so that a page can move to another origin.
     std::string path = uri.substr(0, uri.find_first_of("?#"));
-    std::string const prefix = std::string(shell::kAppOrigin) + "/";
-    path = path.rfind(prefix, 0) == 0 ? path.substr(prefix.size()) : "";
+    std::string const scheme = std::string(shell::kAppScheme) + "://";
+    auto const pathStart = path.rfind(scheme, 0) == 0 ? path.find('/', scheme.size()) : std::string::npos;
+    path = pathStart == std::string::npos ? "" : path.substr(pathStart + 1);
     assets::AssetResponse response;
     response.headers = {{"Access-Control-Allow-Origin", std::string(shell::kAppOrigin)}};
     std::ifstream file(std::filesystem::path(HOST_FIXTURES_DIR) / "e2e" / path, std::ios::binary);
@@ -86,7 +88,8 @@ int runWithPage(std::string const& page, shell::CommandHandler handler, shell::S
     context.assetServer = serveFixture;
     context.packageInfo = *config::makePackageInfo();
     Error const failure = shell::run(std::move(*builder), std::move(context));
-    std::fprintf(stderr, "build error: %s\n", failure.text.c_str());
+    if (failure.kind != ErrorKind::Fatal)
+        std::fprintf(stderr, "build error: %s\n", failure.text.c_str());
     return kFatalExitCode;
 }
 
@@ -101,7 +104,7 @@ int pageScenario(std::string const& page) {
     return runWithPage(
         page, invokeHandler, setupHook, [](shell::MessageSinkInputs const&) -> shell::MessageSink {
             return [](shell::WindowHandle const& window, std::string const& text) {
-                report("message " + window->label() + " " + text);
+                report("message\t" + window->label() + "\t" + window->currentUrl() + "\t" + text);
             };
         });
 }

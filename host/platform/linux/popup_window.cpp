@@ -13,14 +13,6 @@ namespace {
 constexpr int kDefaultPopupWidth = 800;
 constexpr int kDefaultPopupHeight = 600;
 
-void onReadyToShow(GtkWindow* window, WebKitWebView* view) noexcept {
-    GdkRectangle geometry{};
-    webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view), &geometry);
-    if (geometry.width > 0 && geometry.height > 0)
-        gtk_window_resize(window, geometry.width, geometry.height);
-    gtk_widget_show_all(GTK_WIDGET(window));
-}
-
 void onClose(GtkWidget* window, WebKitWebView*) noexcept { gtk_widget_destroy(window); }
 
 void onTitleChanged(GtkWindow* window, GParamSpec*, WebKitWebView* view) noexcept {
@@ -30,21 +22,18 @@ void onTitleChanged(GtkWindow* window, GParamSpec*, WebKitWebView* view) noexcep
 
 } // namespace
 
-WebKitWebView* openPopupWindow(WebKitWebView* opener) {
-    // A content manager of its own: the popup's documents get none of the labelled window's start-up
-    // scripts and have no message handler to post through, so they can never pass for that window.
+void openPopupWindow(WebKitWebContext* context, WebKitSettings* settings, std::string const& uri) {
     auto contentManager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "user-content-manager",
-                                              contentManager.get(), "settings",
-                                              webkit_web_view_get_settings(opener), nullptr));
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                              contentManager.get(), "settings", settings, nullptr));
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), kDefaultPopupWidth, kDefaultPopupHeight);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     connectCommonWebViewSignals(view);
-    g_signal_connect_swapped(view, "ready-to-show", G_CALLBACK(onReadyToShow), window);
     g_signal_connect_swapped(view, "close", G_CALLBACK(onClose), window);
     g_signal_connect_swapped(view, "notify::title", G_CALLBACK(onTitleChanged), window);
-    return view;
+    gtk_widget_show_all(window);
+    webkit_web_view_load_uri(view, uri.c_str());
 }
 
 } // namespace host::gtk

@@ -7,8 +7,14 @@ namespace host::gtk {
 
 namespace {
 
-GtkWidget* onCreate(WebKitWebView* opener, WebKitNavigationAction*, gpointer) noexcept {
-    return GTK_WIDGET(openPopupWindow(opener));
+// The page gets no handle of the popup (window.open returns null): a view the engine could script from
+// the opener would have to be related to it, and a related view shares the opener's message handler.
+GtkWidget* onCreate(WebKitWebView* opener, WebKitNavigationAction* action, gpointer) noexcept {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    char const* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    openPopupWindow(webkit_web_view_get_context(opener), webkit_web_view_get_settings(opener),
+                    uri && *uri ? uri : "about:blank");
+    return nullptr;
 }
 
 // The engine has no zoom shortcut of its own, so the one thing that still zooms a page is the touchpad

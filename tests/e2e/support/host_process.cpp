@@ -40,8 +40,9 @@ std::unique_ptr<HostProcess> HostProcess::start(std::string const& executable,
         if (equals != std::string::npos)
             merged[text.substr(0, equals)] = text.substr(equals + 1);
     }
-    // No accessibility bus on a test machine; the engine would wait for one.
-    merged["NO_AT_BRIDGE"] = "1";
+    // No accessibility bus on a test machine; the engine would wait for one. (Built from a character:
+    // GCC 12 warns wrongly, -Wrestrict, about assigning the literal here.)
+    merged.insert_or_assign("NO_AT_BRIDGE", std::string(1, '1'));
     for (auto const& [name, value] : environment)
         merged[name] = value;
     std::vector<std::string> variables;
@@ -171,6 +172,23 @@ std::vector<std::string> HostProcess::errorLines() const {
     for (std::string line; std::getline(stream, line);)
         lines.push_back(line);
     return lines;
+}
+
+int HostProcess::runTool(std::vector<std::string> const& command) {
+    std::vector<char*> argv;
+    for (auto const& argument : command)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t const pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return exitCodeOf(status).value_or(-1);
 }
 
 bool HostProcess::waitUntil(std::function<bool()> const& condition, std::chrono::milliseconds patience) {

@@ -42,6 +42,9 @@ public:
     std::vector<std::string> const& outputLines() const { return m_outputLines; }
     std::vector<std::string> errorLines() const;
 
+    // Runs a tool found on the PATH to its end and returns its exit code, or -1 when it cannot start.
+    static int runTool(std::vector<std::string> const& command);
+
     // Waits until `condition` holds, polling it.
     static bool waitUntil(std::function<bool()> const& condition, std::chrono::milliseconds patience = kPatience);
 

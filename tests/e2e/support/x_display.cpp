@@ -115,6 +115,11 @@ XSizeHints XDisplay::sizeHints(XWindowId window) const {
     return result;
 }
 
+bool XDisplay::isOverrideRedirect(XWindowId window) const {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(asDisplay(m_display), window, &attributes) && attributes.override_redirect;
+}
+
 void XDisplay::requestClose(XWindowId window) const {
     Display* display = asDisplay(m_display);
     XEvent event{};

@@ -46,6 +46,9 @@ public:
 
     XSizeHints sizeHints(XWindowId window) const;
 
+    // True for windows that bypass the window manager, such as menus.
+    bool isOverrideRedirect(XWindowId window) const;
+
     // Asks the window to close the way a window manager's close button does (WM_DELETE_WINDOW).
     void requestClose(XWindowId window) const;
 
