@@ -1,0 +1,27 @@
+// The script by which the host delivers an event to one page listener: it calls the page-side function
+// window.__HOST_DELIVER_EVENT__ with one JSON object, which calls the listener's callback property
+// window["_" + handler] with {event, windowLabel, payload, id}.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace host::modules {
+
+struct EventDelivery {
+    std::string event;                       // the event name
+    std::optional<std::string> windowLabel;  // the window the event was emitted for; null when for all
+    nlohmann::json payload;                  // null when the event has none
+    std::uint64_t listenerId = 0;            // the id "listen" answered
+    std::uint64_t handler = 0;               // the listener's callback identifier
+};
+
+// "window.__HOST_DELIVER_EVENT__({"event":…,"windowLabel":…,"payload":…,"id":…,"handler":…})", the
+// object written by the JSON writer (never joined from strings); ill-formed UTF-8 in a text is replaced
+// by U+FFFD so that writing never fails.
+std::string makeEventDeliveryScript(EventDelivery const& delivery);
+
+} // namespace host::modules
