@@ -8,8 +8,16 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace host::modules {
+
+// The host's own events.
+inline constexpr std::string_view kFileDropEvent = "host://file-drop";
+inline constexpr std::string_view kFileDropHoverEvent = "host://file-drop-hover";
+inline constexpr std::string_view kFileDropCancelledEvent = "host://file-drop-cancelled";
+// Delivered straight to the handler given at registration, with listener id 0.
+inline constexpr std::string_view kGlobalShortcutEvent = "host://global-shortcut";
 
 struct EventDelivery {
     std::string event;                       // the event name

@@ -48,6 +48,18 @@ inline constexpr std::array<std::string_view, 5> kGlobalShortcutOperations = {"r
                                                                                "unregisterAll", "isRegistered"};
 inline constexpr std::array<std::string_view, 2> kClipboardOperations = {"writeText", "readText"};
 
+// Refusals of the native modules' own rules (docs/page-api.md names them).
+// "a window labelled `second` already exists"
+inline std::string windowLabelTaken(std::string_view label) {
+    return "a window labelled `" + std::string(label) + "` already exists";
+}
+// "no window labelled `second`"
+inline std::string noWindowLabelled(std::string_view label) { return "no window labelled `" + std::string(label) + "`"; }
+// "shortcut `CommandOrControl+Shift+K` is already taken"
+inline std::string shortcutTaken(std::string_view shortcut) {
+    return "shortcut `" + std::string(shortcut) + "` is already taken";
+}
+
 // A Window call. For "createWebview": `label` is options.label (checked against the label rule), and
 // `manageOperation` is empty. For "manage": `label` is data.label when given (checked likewise; absent
 // means the calling window), `manageOperation` one of kWindowManageOperations at `manageIndex`, and

@@ -152,8 +152,9 @@ TEST_F(EventModule, NamesAndLabelsFollowTheCharacterRule) {
         Answer const answer = call("Event", c.message);
         EXPECT_EQ(answer.replies, 1u);
         EXPECT_EQ(answer.resolved, c.refusal.is_null());
-        if (!c.refusal.is_null())
+        if (!c.refusal.is_null()) {
             EXPECT_EQ(answer.value, c.refusal);
+        }
     }
     EXPECT_EQ(router->events().listenerCount(), 0u);
 }
