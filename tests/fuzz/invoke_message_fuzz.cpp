@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-namespace host::shell {
-// The fuzzer runs on one thread, which stands for the main thread; nothing is posted in this process.
-bool isMainThread() { return true; }
-void postToMainThread(std::function<void()> task) { task(); }
-} // namespace host::shell
-
 namespace {
+
+// The fuzzer runs on the process's first thread, the main thread; a posted task runs at once.
+[[maybe_unused]] bool const kPosterInstalled = [] {
+    host::shell::setMainThreadPoster([](std::function<void()> task) { task(); });
+    return true;
+}();
 
 using host::bridge::InvokeCall;
 

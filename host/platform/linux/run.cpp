@@ -6,6 +6,7 @@
 #include "host/platform/linux/shell_application.h"
 #include "host/platform/linux/web_context.h"
 #include "host/shell/language_tag.h"
+#include "host/platform/linux/main_thread.h"
 #include "host/shell/main_thread.h"
 #include "host/shell/profile_folder.h"
 #include "host/shell/scope_setup.h"
@@ -105,6 +106,7 @@ Error run(ApplicationBuilder builder, ApplicationContext context) {
         return makeError(ErrorKind::Refused, std::string(kOffFirstThread));
     if (!gtk_init_check(nullptr, nullptr))
         return makeError(ErrorKind::System, std::string(kNoDisplay));
+    gtk::installMainThreadPoster();
     auto const& configuration = *context.configuration;
     if (auto scopes = setUpScopes(configuration); !scopes)
         return scopes.error();
