@@ -19,7 +19,9 @@ std::string notInAllowList(std::string_view name) {
     return "'" + std::string(name) + "' not in the allowlist (" + std::string(kAllowListReference) + ")";
 }
 
-std::string apiNotInAllowList() { return "API not in the allowlist (" + std::string(kAllowListReference) + ")"; }
+std::string apiNotInAllowList() {
+    return "API not in the allowlist (" + std::string(kAllowListReference) + ")";
+}
 
 std::string noNativeImplementation(std::string_view moduleName) {
     return "The " + std::string(moduleName) + " module has no native implementation in this build of the host.";

@@ -38,6 +38,8 @@ inline constexpr std::string_view kWindowLabelRefusal =
 bool isEventName(std::string_view text);
 
 // Window labels follow the same character rule as event names.
-inline bool isWindowLabel(std::string_view text) { return isEventName(text); }
+inline bool isWindowLabel(std::string_view text) {
+    return isEventName(text);
+}
 
 } // namespace host::modules
