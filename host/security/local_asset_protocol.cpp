@@ -59,7 +59,8 @@ assets::AssetResponse answer(int status, std::string reason) {
 }
 
 Error readFailure(ErrorKind kind, std::string const& path, int code) {
-    return makeError(kind, "failed to read `" + path + "`: " + std::strerror(code) + " (os error " + std::to_string(code) + ")");
+    return makeError(kind, "failed to read `" + path + "`: " + std::strerror(code) + " (os error " +
+                               std::to_string(code) + ")");
 }
 
 } // namespace
@@ -131,9 +132,8 @@ Result<assets::AssetResponse> serveLocalAsset(std::string_view address, std::str
 
     assets::AssetResponse response = answer(200, "OK");
     response.body = MallocBuffer(data, size);
-    response.contentType =
-        assets::mimeTypeFor(std::span<unsigned char const>(response.body.data(), response.body.size()),
-                            std::string_view(path).substr(1));
+    response.contentType = assets::mimeTypeFor(
+        std::span<unsigned char const>(response.body.data(), response.body.size()), std::string_view(path).substr(1));
     response.headers.insert(response.headers.begin(), {"Content-Type", response.contentType});
     return response;
 }

@@ -49,7 +49,8 @@ struct Tree {
 bool inside(fs::path const& path, fs::path const& folder) {
     std::string const text = path.string();
     std::string const base = folder.string();
-    return text == base || (text.size() > base.size() && text.compare(0, base.size(), base) == 0 && text[base.size()] == '/');
+    return text == base ||
+           (text.size() > base.size() && text.compare(0, base.size(), base) == 0 && text[base.size()] == '/');
 }
 
 void checkMode(std::string_view relative) {

@@ -8,6 +8,7 @@
 //
 // The cli, http, os, path and updater functions reach modules this host does not have: their calls
 // are refused with the module-not-enabled text.
+// eslint-disable-next-line no-unused-vars
 function makeHostNamespaces(moduleCall, invoke, transformCallback) {
   function call(moduleName, cmd, fields) {
     return moduleCall(moduleName, Object.assign({ cmd: cmd }, fields || {}));

@@ -36,7 +36,7 @@ std::string headerOf(assets::AssetResponse const& response, std::string_view nam
 constexpr char kAppPage[] = "kelsor://localhost/index.html";
 
 class LocalAssets : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         tree.file("pictures/photo one.png", std::string("\x89PNG\r\n\x1a\n", 8) + "rest");
         tree.file("notes/readme.txt", "hello");
