@@ -9,6 +9,8 @@
 //     kelsor-test-host entry-until-loaded        the real start; exits once window "main" has loaded
 //     kelsor-test-host message-order             page messages against the start-up hook's return
 //     kelsor-test-host page PATH                 window "main" opens tests/fixtures/e2e/PATH
+//     kelsor-test-host host-page PATH            the real start (bridge, modules, commands) with window
+//                                                "main" on tests/fixtures/e2e/PATH
 #include "host/host_entry.h"
 #include "host/platform/linux/engine_hooks.h"
 #include "host/shell/app_origin.h"
@@ -109,6 +111,13 @@ int pageScenario(std::string const& page) {
         });
 }
 
+// The host's own start, with the app origin served from the fixtures instead of the embedded front end.
+int hostPageScenario(std::string const& page) {
+    reportLoads();
+    startHost(StartInputs{shell::systemRandomSource(), [page] { return configurationWithPage(page); }, serveFixture});
+    return kFatalExitCode;
+}
+
 // Turns the loop during the start-up hook, as a hook that waits on something would, so that a page
 // that was already loading would have its messages delivered before the hook returns.
 int messageOrderScenario() {
@@ -124,12 +133,13 @@ int messageOrderScenario() {
         report("setup returned");
         return {};
     };
-    auto handler = [](bridge::InvokeCall call) {
+    auto handler = [](bridge::InvokeCall call, shell::ApplicationContext const&) {
         report("invoke " + call.command + (setupReturned ? " after-setup" : " before-setup"));
     };
     auto sinks = [](shell::MessageSinkInputs const& inputs) -> shell::MessageSink {
-        return [&handler = inputs.commandHandler](shell::WindowHandle const& window, std::string const& text) {
-            handler(bridge::InvokeCall{window, text, nlohmann::json::object(), 0, 0});
+        return [&handler = inputs.commandHandler, &context = inputs.context](shell::WindowHandle const& window,
+                                                                             std::string const& text) {
+            handler(bridge::InvokeCall{window, text, nlohmann::json::object(), 0, 0}, context);
         };
     };
     return runWithPage("message_order.html", handler, hook, sinks);
@@ -194,6 +204,8 @@ int main(int argc, char** argv) {
     std::string_view const scenario = argc > 1 ? argv[1] : "";
     if (scenario == "page" && argc > 2)
         return pageScenario(argv[2]);
+    if (scenario == "host-page" && argc > 2)
+        return hostPageScenario(argv[2]);
     if (scenario == "message-order")
         return messageOrderScenario();
     return entryScenario(scenario);
