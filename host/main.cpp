@@ -1,2 +1,139 @@
-// The host's entry. Filled in with the window shell.
-int main() { return 0; }
+// The host's entry: the builder (and with it the invoke key) first, then the two hooks, then the
+// application context in the order of its pieces, then the window shell's run step.
+#include "host/host_entry.h"
+
+#include "host/assets/embedded_assets.h"
+#include "host/assets/serve_asset.h"
+#include "host/bridge/bridge.h"
+#include "host/bridge/reply_responder.h"
+#include "host/bridge/startup_scripts.h"
+#include "host/commands/command_table.h"
+#include "host/config/package_info.h"
+#include "host/modules/module_router.h"
+#include "host/security/shell_open_pattern.h"
+#include "host/shell/application_builder.h"
+#include "host/shell/run.h"
+#include "host/shell/system_opener.h"
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+namespace {
+
+// The places the diagnostics name, and their fixed messages.
+constexpr char kRequiredResultSite[] = "src\\main:40:14";
+constexpr char kSetupSite[] = "src\\main:31:49";
+constexpr char kRunSite[] = "src\\main:41:10";
+constexpr std::string_view kRequiredValueAbsent = "called a required value that was absent";
+constexpr std::string_view kRequiredResultFailed = "called a required result that was an error: ";
+constexpr std::string_view kRunFailed = "error while running the application: ";
+
+// The one diagnostic line of a fatal failure.
+void reportFatal(std::string const& site, std::string_view message) {
+    std::fprintf(stderr, "thread 'main' failed at %s: %.*s\n", site.c_str(), static_cast<int>(message.size()),
+                 message.data());
+    std::fflush(stderr);
+}
+
+// Each document's start-up scripts, with the run's key and the window's labels written in.
+std::vector<std::string> makeWindowScripts(shell::WindowPreparation const& preparation) {
+    bridge::StartupScriptInputs inputs;
+    inputs.invokeKey = preparation.invokeKey.text();
+    inputs.windowLabels = preparation.windowLabels;
+    inputs.currentWindowLabel = preparation.window.label;
+    inputs.globalBridge = preparation.configuration.build.withGlobalBridge;
+    inputs.freezePrototype = preparation.configuration.security.section.freezePrototype;
+    return bridge::makeStartupScripts(inputs);
+}
+
+// The bridge that reads every posted text, with the built-in modules behind it and the command handler
+// for the rest. Made once the windows exist; lives as long as the sink the shell keeps.
+shell::MessageSink makeMessageSink(shell::MessageSinkInputs const& inputs) {
+    shell::ApplicationContext const& context = inputs.context;
+    shell::CommandHandler const& commandHandler = inputs.commandHandler;
+
+    modules::ModuleServices services{context.scopes, context.pathVariables, *context.shellOpenPattern,
+                                     shell::systemOpener()};
+    auto router = std::make_shared<modules::ModuleRouter>(std::move(services));
+    auto messageBridge = std::make_shared<bridge::Bridge>(
+        inputs.invokeKey, [&commandHandler, &context](bridge::InvokeCall call) { commandHandler(std::move(call), context); });
+    messageBridge->setModuleRouter(
+        [router](std::string const& module, bridge::InvokeCall call) { router->route(module, std::move(call)); });
+    // A new document starts without listeners: those of the previous one are gone with its callbacks.
+    messageBridge->setPageLoadHandler(
+        [router](shell::WindowHandle const& window, std::string const&) { router->events().forgetWindow(*window); });
+    return [messageBridge](shell::WindowHandle const& window, std::string const& text) {
+        messageBridge->handleMessage(window, text);
+    };
+}
+
+} // namespace
+
+void invokeHandler(bridge::InvokeCall call, shell::ApplicationContext const& context) {
+    // The command table is rebuilt per call from the context: the handler itself holds no state.
+    auto const opener = shell::systemOpener();
+    commands::OpenUrl const openUrl(*context.shellOpenPattern, *opener);
+    commands::InvokeHandler const dispatcher(commands::makeCommandTable(openUrl));
+    dispatcher(std::move(call));
+}
+
+Result<void> setupHook(shell::Application& application) {
+    if (!application.windowByLabel(config::kMainWindowLabel)) {
+        reportFatal(kSetupSite, kRequiredValueAbsent);
+        return makeError(ErrorKind::Fatal, std::string(kRequiredValueAbsent));
+    }
+    return {};
+}
+
+void startHost(StartInputs const& inputs) {
+    auto builder = shell::ApplicationBuilder::create(inputs.randomSource);
+    if (!builder)
+        return reportFatal(shell::ApplicationBuilder::invokeKeySite(), builder.error().text);
+    builder->setCommandHandler(invokeHandler);
+    builder->setSetupHook(setupHook);
+    builder->setStartupScriptMaker(makeWindowScripts);
+    builder->setMessageSinkFactory(makeMessageSink);
+
+    shell::ApplicationContext context;
+    context.configuration = std::make_shared<config::HostConfiguration const>(inputs.makeConfiguration());
+    if (inputs.assetServer) {
+        context.assetServer = inputs.assetServer;
+    } else {
+        assets::AssetTable const& table = assets::embeddedAssetTable();
+        context.assetServer = [&table](std::string const& uri) { return assets::serveAsset(table, uri); };
+    }
+    context.windowIcon = assets::embeddedWindowIcon();
+    context.trayIcon = assets::embeddedTrayIcon();
+    auto packageInfo = config::makePackageInfo();
+    if (!packageInfo)
+        return reportFatal(kRequiredResultSite, std::string(kRequiredResultFailed) + packageInfo.error().text);
+    context.packageInfo = std::move(*packageInfo);
+    auto pattern = security::ShellOpenPattern::compile();
+    if (!pattern)
+        return reportFatal(kRequiredResultSite, std::string(kRequiredResultFailed) + pattern.error().text);
+    context.shellOpenPattern = std::make_shared<security::ShellOpenPattern const>(std::move(*pattern));
+
+    Error const failure = shell::run(std::move(*builder), std::move(context));
+    // A Fatal error was reported where it was raised; every other one is a build error of the run step.
+    if (failure.kind != ErrorKind::Fatal)
+        reportFatal(kRunSite, std::string(kRunFailed) + failure.text);
+}
+
+void hostEntry() { startHost(StartInputs{shell::systemRandomSource(), config::makeHostConfiguration, {}}); }
+
+} // namespace host
+
+#ifndef HOST_WITHOUT_PROCESS_ENTRY
+int main() {
+    // The trace of "open_url" goes to standard output, which may be a pipe whose reader is gone; such a
+    // write must fail quietly rather than end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    host::hostEntry();
+    return host::kFatalExitCode;
+}
+#endif

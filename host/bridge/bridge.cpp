@@ -4,6 +4,7 @@
 #include "host/bridge/invoke_message.h"
 #include "host/bridge/locality.h"
 #include "host/bridge/reply_responder.h"
+#include "host/modules/refusals.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,13 +28,6 @@ std::string scopeRejectionText(std::string_view windowLabel, std::string_view ad
     text += address;
     text += "`. See ";
     text += kRemoteAccessDocumentation;
-    return text;
-}
-
-std::string moduleNotEnabledText(std::string_view module) {
-    std::string text = "The `";
-    text += module;
-    text += "` module is not enabled. You must enable one of its APIs in the allowlist.";
     return text;
 }
 
@@ -104,13 +98,14 @@ void Bridge::handleMessage(shell::WindowHandle const& window, std::string_view t
     InvokeCall call{window, std::move(message->command), std::move(message->arguments), message->callback,
                     message->error};
     if (!local) {
-        // The list of remote origins allowed to call the host is empty, so no other origin may.
+        // The security section's list of remote origins allowed to call the host is empty in this host,
+        // so a page of any other origin is refused here; a non-empty list would need its lookup added.
         settle(call, Outcome::rejected(scopeRejectionText(window->label(), address)));
         return;
     }
     if (message->module) {
         if (!m_moduleRouter) {
-            settle(call, Outcome::rejected(moduleNotEnabledText(*message->module)));
+            settle(call, Outcome::rejected(modules::moduleNotEnabled(*message->module)));
             return;
         }
         m_moduleRouter(*message->module, std::move(call));

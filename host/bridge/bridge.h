@@ -40,10 +40,6 @@ inline constexpr std::string_view kRemoteAccessDocumentation = "docs/page-api.md
 // "Scope not defined for window `<label>` and URL `<address>`. See <documentation>".
 std::string scopeRejectionText(std::string_view windowLabel, std::string_view address);
 
-// The rejection of a built-in module call that no module serves:
-// "The `<name>` module is not enabled. You must enable one of its APIs in the allowlist."
-std::string moduleNotEnabledText(std::string_view module);
-
 // The plug-in name of a "plugin:" command: `command` with every "plugin:" removed (one pass, left to
 // right), up to the first "|" or the end.
 std::string pluginNameOf(std::string_view command);
@@ -66,7 +62,8 @@ public:
     using PageLoadHandler = std::function<void(shell::WindowHandle const& window, std::string const& url)>;
 
     // `key` is the run's invoke key; `invokeHandler` must not be empty. The page-load handler starts out
-    // doing nothing; without a module router every built-in module call is refused as not enabled.
+    // doing nothing; without a module router every built-in module call is refused as not enabled
+    // (modules::moduleNotEnabled).
     Bridge(InvokeKey key, InvokeHandler invokeHandler);
 
     void setModuleRouter(ModuleRouter router) { m_moduleRouter = std::move(router); }

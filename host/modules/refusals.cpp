@@ -9,6 +9,7 @@
 namespace host::modules {
 
 std::string moduleNotEnabled(std::string_view moduleName) {
+    // The bridge refuses the same case with this text when no router is installed.
     return "The `" + std::string(moduleName) + "` module is not enabled. You must enable one of its APIs in the allowlist.";
 }
 
@@ -16,7 +17,9 @@ std::string notInAllowList(std::string_view name) {
     return "'" + std::string(name) + "' not in the allowlist (" + std::string(kAllowListReference) + ")";
 }
 
-std::string apiNotInAllowList() { return "API not in the allowlist (" + std::string(kAllowListReference) + ")"; }
+std::string apiNotInAllowList() {
+    return "API not in the allowlist (" + std::string(kAllowListReference) + ")";
+}
 
 std::string noNativeImplementation(std::string_view moduleName) {
     return "The " + std::string(moduleName) + " module has no native implementation in this build of the host.";

@@ -18,15 +18,18 @@ const parse = JSON.parse;
 const write = process.stdout.write.bind(process.stdout);
 const report = { failures: [], posted: [], warnings: [], errors: [] };
 const listenersKey = Symbol("listeners");
+// Taken before the page runs: a page may replace the built-ins, and the fake engine must not pass what it
+// records through the page's replacements.
+const defineProperty = Object.defineProperty;
 
 function record(list, value) {
-  Object.defineProperty(list, list.length, { value, writable: true, enumerable: true, configurable: true });
+  defineProperty(list, list.length, { __proto__: null, value, writable: true, enumerable: true, configurable: true });
 }
 
 // --- event targets ---------------------------------------------------------------------------------------
 function addListener(node, type, listener, capture) {
   if (!node[listenersKey]) {
-    Object.defineProperty(node, listenersKey, { value: [] });
+    defineProperty(node, listenersKey, { __proto__: null, value: [] });
   }
   record(node[listenersKey], { type, listener, capture: capture === true });
 }
