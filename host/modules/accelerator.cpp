@@ -32,21 +32,50 @@ constexpr std::array<std::pair<std::string_view, Modifier>, 11> kModifierNames =
 // Key names (lower case) and their canonical spelling. Letters, digits and function keys are read
 // separately.
 constexpr std::array<Name, 44> kKeyNames = {{
-    {"space", "Space"},         {"enter", "Enter"},       {"return", "Enter"},
-    {"tab", "Tab"},             {"escape", "Escape"},     {"esc", "Escape"},
-    {"backspace", "Backspace"}, {"delete", "Delete"},     {"insert", "Insert"},
-    {"home", "Home"},           {"end", "End"},           {"pageup", "PageUp"},
-    {"pagedown", "PageDown"},   {"up", "Up"},             {"down", "Down"},
-    {"left", "Left"},           {"right", "Right"},       {"plus", "Plus"},
-    {"minus", "Minus"},         {"-", "Minus"},           {"equal", "Equal"},
-    {"=", "Equal"},             {"comma", "Comma"},       {",", "Comma"},
-    {"period", "Period"},       {".", "Period"},          {"slash", "Slash"},
-    {"/", "Slash"},             {"backslash", "Backslash"}, {"\\", "Backslash"},
-    {"semicolon", "Semicolon"}, {";", "Semicolon"},       {"quote", "Quote"},
-    {"'", "Quote"},             {"backquote", "Backquote"}, {"`", "Backquote"},
-    {"bracketleft", "BracketLeft"}, {"[", "BracketLeft"}, {"bracketright", "BracketRight"},
-    {"]", "BracketRight"},      {"arrowup", "Up"},        {"arrowdown", "Down"},
-    {"arrowleft", "Left"},      {"arrowright", "Right"},
+    {"space", "Space"},
+    {"enter", "Enter"},
+    {"return", "Enter"},
+    {"tab", "Tab"},
+    {"escape", "Escape"},
+    {"esc", "Escape"},
+    {"backspace", "Backspace"},
+    {"delete", "Delete"},
+    {"insert", "Insert"},
+    {"home", "Home"},
+    {"end", "End"},
+    {"pageup", "PageUp"},
+    {"pagedown", "PageDown"},
+    {"up", "Up"},
+    {"down", "Down"},
+    {"left", "Left"},
+    {"right", "Right"},
+    {"plus", "Plus"},
+    {"minus", "Minus"},
+    {"-", "Minus"},
+    {"equal", "Equal"},
+    {"=", "Equal"},
+    {"comma", "Comma"},
+    {",", "Comma"},
+    {"period", "Period"},
+    {".", "Period"},
+    {"slash", "Slash"},
+    {"/", "Slash"},
+    {"backslash", "Backslash"},
+    {"\\", "Backslash"},
+    {"semicolon", "Semicolon"},
+    {";", "Semicolon"},
+    {"quote", "Quote"},
+    {"'", "Quote"},
+    {"backquote", "Backquote"},
+    {"`", "Backquote"},
+    {"bracketleft", "BracketLeft"},
+    {"[", "BracketLeft"},
+    {"bracketright", "BracketRight"},
+    {"]", "BracketRight"},
+    {"arrowup", "Up"},
+    {"arrowdown", "Down"},
+    {"arrowleft", "Left"},
+    {"arrowright", "Right"},
 }};
 
 std::string lowerAscii(std::string_view text) {
@@ -95,8 +124,10 @@ Error refusal(std::string_view text, std::string const& reason) {
 
 std::string Accelerator::canonicalText() const {
     std::string text;
-    constexpr std::array<std::pair<Modifier, std::string_view>, 4> kOrder = {
-        {{Modifier::Control, "Control"}, {Modifier::Alt, "Alt"}, {Modifier::Shift, "Shift"}, {Modifier::Super, "Super"}}};
+    constexpr std::array<std::pair<Modifier, std::string_view>, 4> kOrder = {{{Modifier::Control, "Control"},
+                                                                              {Modifier::Alt, "Alt"},
+                                                                              {Modifier::Shift, "Shift"},
+                                                                              {Modifier::Super, "Super"}}};
     for (auto const& [modifier, name] : kOrder) {
         if (has(modifier)) {
             text += name;

@@ -1,6 +1,8 @@
 // File drops: events and scope growth.
 #include "host/modules/file_drop.h"
 
+#include "host/modules/event_delivery.h"
+
 #include <nlohmann/json.hpp>
 
 namespace host::modules {
@@ -19,7 +21,7 @@ nlohmann::json pathList(std::vector<std::filesystem::path> const& paths) {
 bool FileDrop::enter(shell::Window const& window, std::vector<std::filesystem::path> const& paths) {
     m_carriesFiles = !paths.empty();
     if (m_carriesFiles)
-        m_events.emitToWindow(window, kFileDropHoverEventName, pathList(paths));
+        m_events.emitToWindow(window, kFileDropHoverEvent, pathList(paths));
     return m_carriesFiles;
 }
 
@@ -27,7 +29,7 @@ void FileDrop::leave(shell::Window const& window) {
     if (!m_carriesFiles)
         return;
     m_carriesFiles = false;
-    m_events.emitToWindow(window, kFileDropCancelledEventName, nullptr);
+    m_events.emitToWindow(window, kFileDropCancelledEvent, nullptr);
 }
 
 void FileDrop::drop(shell::Window const& window, std::vector<std::filesystem::path> const& paths) {
@@ -36,7 +38,7 @@ void FileDrop::drop(shell::Window const& window, std::vector<std::filesystem::pa
         return;
     // The scopes grow before the page hears of the drop, so that a listener may read the files at once.
     m_scopes.growByDrop(paths);
-    m_events.emitToWindow(window, kFileDropEventName, pathList(paths));
+    m_events.emitToWindow(window, kFileDropEvent, pathList(paths));
 }
 
 } // namespace host::modules

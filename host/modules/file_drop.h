@@ -1,6 +1,7 @@
 // What a drag of files onto a window does to the host, free of any toolkit: the hover event while files
 // are over the window, the cancelled event when they leave again, and on the drop the growth of the
-// file-system and asset scopes followed by the drop event. The platform's drop target feeds it.
+// file-system and asset scopes followed by the drop event (event names in event_delivery.h), each to the
+// listeners of the window the files are dragged onto. The platform's drop target feeds it.
 #pragma once
 
 #include "host/modules/event_hub.h"
@@ -14,13 +15,8 @@
 
 namespace host::modules {
 
-// The host's file-drop events, delivered to the listeners of the window the files are dragged onto.
-inline constexpr std::string_view kFileDropHoverEventName = "host://file-drop-hover";
-inline constexpr std::string_view kFileDropEventName = "host://file-drop";
-inline constexpr std::string_view kFileDropCancelledEventName = "host://file-drop-cancelled";
-
 class FileDrop {
-public:
+  public:
     // `scopes` and `events` must outlive this object.
     FileDrop(security::Scopes& scopes, EventHub& events) : m_scopes(scopes), m_events(events) {}
 
@@ -38,7 +34,7 @@ public:
     // carries every dropped path. Nothing happens for an empty list. Main thread.
     void drop(shell::Window const& window, std::vector<std::filesystem::path> const& paths);
 
-private:
+  private:
     security::Scopes& m_scopes;
     EventHub& m_events;
     // The drag under way carries a file list.

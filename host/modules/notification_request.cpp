@@ -13,8 +13,9 @@ std::string fileAddressFor(std::string const& path) {
     constexpr char kHex[] = "0123456789ABCDEF";
     std::string address = "file://";
     for (unsigned char const byte : path) {
-        bool const plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-                           byte == '/' || byte == '-' || byte == '_' || byte == '.' || byte == '~';
+        bool const plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') || byte == '/' || byte == '-' || byte == '_' || byte == '.' ||
+                           byte == '~';
         if (plain) {
             address.push_back(static_cast<char>(byte));
         } else {

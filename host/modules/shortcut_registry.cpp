@@ -39,10 +39,6 @@ Result<std::vector<std::string>> shortcutList(MessageFields const& fields) {
 
 } // namespace
 
-std::string shortcutTakenRefusal(std::string_view shortcut) {
-    return "shortcut `" + std::string(shortcut) + "` is already taken";
-}
-
 ShortcutRegistry::~ShortcutRegistry() {
     for (Entry const& entry : m_entries)
         m_grabber.ungrab(entry.accelerator);
@@ -58,11 +54,11 @@ Result<void> ShortcutRegistry::add(shell::WindowHandle const& window, std::strin
     if (!accelerator)
         return accelerator.error();
     if (holds(*accelerator))
-        return makeError(ErrorKind::Refused, shortcutTakenRefusal(text));
+        return makeError(ErrorKind::Refused, shortcutTaken(text));
     if (auto grabbed = m_grabber.grab(*accelerator); !grabbed) {
         // Keys that another program holds are as taken as keys this host holds.
         if (grabbed.error().kind == ErrorKind::Refused)
-            return makeError(ErrorKind::Refused, shortcutTakenRefusal(text));
+            return makeError(ErrorKind::Refused, shortcutTaken(text));
         return grabbed.error();
     }
     m_entries.push_back(Entry{std::move(*accelerator), text, window, handler});
@@ -141,7 +137,7 @@ bool ShortcutRegistry::pressed(Accelerator const& accelerator) {
         return false;
     }
     window->evaluateScript(makeEventDeliveryScript(
-        EventDelivery{std::string(kGlobalShortcutEventName), window->label(), found->text, 0, found->handler}));
+        EventDelivery{std::string(kGlobalShortcutEvent), window->label(), found->text, 0, found->handler}));
     return true;
 }
 

@@ -18,26 +18,19 @@
 
 namespace host::modules {
 
-// The event a press delivers, straight to the handler given at registration, with listener id 0.
-inline constexpr std::string_view kGlobalShortcutEventName = "host://global-shortcut";
-
-// "shortcut `CommandOrControl+Shift+K` is already taken": held by this host already, or grabbed by
-// another program.
-std::string shortcutTakenRefusal(std::string_view shortcut);
-
 // Grabs keys for the whole desktop. Main thread.
 class KeyGrabber {
-public:
+  public:
     virtual ~KeyGrabber() = default;
     // Grabs `accelerator`; a press is then reported to ShortcutRegistry::pressed. Fails with Refused when
-    // another program holds the keys (the registry answers shortcutTakenRefusal for it), with any other
+    // another program holds the keys (the registry answers shortcutTaken for it), with any other
     // kind and the text the page gets otherwise (a keyboard without such a key).
     virtual Result<void> grab(Accelerator const& accelerator) = 0;
     virtual void ungrab(Accelerator const& accelerator) = 0;
 };
 
 class ShortcutRegistry {
-public:
+  public:
     // `grabber` must outlive the registry.
     explicit ShortcutRegistry(KeyGrabber& grabber) : m_grabber(grabber) {}
     // Lets every grab go.
@@ -53,7 +46,7 @@ public:
     // shortcut fails, those it registered before are let go again. Main thread.
     void handle(bridge::InvokeCall const& call, NativeMessage const& message);
 
-    // A press of `accelerator`: delivers kGlobalShortcutEventName, with the shortcut text as it was
+    // A press of `accelerator`: delivers kGlobalShortcutEvent, with the shortcut text as it was
     // registered, to the registering handler in the registering window. A shortcut whose window has
     // closed is let go instead. Returns true when a handler was reached. Main thread.
     bool pressed(Accelerator const& accelerator);
@@ -61,7 +54,7 @@ public:
     // True when this host holds the keys of `accelerator`.
     bool holds(Accelerator const& accelerator) const;
 
-private:
+  private:
     struct Entry {
         Accelerator accelerator;
         std::string text; // as registered

@@ -14,7 +14,9 @@ namespace {
 
 using bridge::Outcome;
 
-GtkClipboard* desktopClipboard() { return gtk_clipboard_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD); }
+GtkClipboard* desktopClipboard() {
+    return gtk_clipboard_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD);
+}
 
 void onTextReceived(GtkClipboard*, gchar const* text, gpointer data) noexcept {
     std::unique_ptr<bridge::InvokeCall> const call(static_cast<bridge::InvokeCall*>(data));

@@ -7,7 +7,7 @@
 namespace host::gtk {
 
 class ClipboardModule {
-public:
+  public:
     // "writeText" puts `data` (a string) on the clipboard and settles with null before returning;
     // "readText" asks the clipboard's owner for text without blocking the loop and settles later with the
     // text, or null when the clipboard holds none. Refuses an ill-typed `data` with the decoder's texts.

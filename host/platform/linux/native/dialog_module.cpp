@@ -23,7 +23,8 @@ enum class DialogKind { Message, Ask, Confirm, Open, Save };
 
 // One shown dialog and the call it answers.
 struct PendingDialog {
-    PendingDialog(DialogKind dialogKind, bridge::InvokeCall invokeCall) : kind(dialogKind), call(std::move(invokeCall)) {}
+    PendingDialog(DialogKind dialogKind, bridge::InvokeCall invokeCall)
+        : kind(dialogKind), call(std::move(invokeCall)) {}
     PendingDialog(PendingDialog const&) = delete;
     PendingDialog& operator=(PendingDialog const&) = delete;
 
@@ -81,7 +82,9 @@ void onDialogResponse(GtkDialog* dialog, gint response, gpointer data) noexcept 
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-void releasePending(gpointer data, GClosure*) noexcept { delete static_cast<PendingDialog*>(data); }
+void releasePending(gpointer data, GClosure*) noexcept {
+    delete static_cast<PendingDialog*>(data);
+}
 
 // Hands `pending` to `dialog`, makes it modal to `parent` and shows it.
 void present(GtkWidget* dialog, GtkWindow* parent, std::unique_ptr<PendingDialog> pending) {

@@ -9,7 +9,7 @@
 namespace host::gtk {
 
 class DialogModule {
-public:
+  public:
     explicit DialogModule(WindowLookup lookup) : m_lookup(std::move(lookup)) {}
 
     // Shows the dialog of one Dialog call and settles the call: "messageDialog" at once with null (the
@@ -19,7 +19,7 @@ public:
     // if dismissed. Refuses ill-formed fields with the decoder's texts before showing anything. Main thread.
     void handle(bridge::InvokeCall call, modules::NativeMessage const& message);
 
-private:
+  private:
     WindowLookup m_lookup;
 };
 

@@ -26,19 +26,38 @@ void onKeyPressed(char const*, void* data) noexcept {
     binding.grabber->pressed(binding.accelerator);
 }
 
-void releaseBinding(gpointer data) noexcept { delete static_cast<Binding*>(data); }
+void releaseBinding(gpointer data) noexcept {
+    delete static_cast<Binding*>(data);
+}
 
 // The X key names of the accelerator keys that are not a letter, digit or function key.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 26> kKeySymbols = {{
-    {"Space", "space"},           {"Enter", "Return"},          {"Tab", "Tab"},
-    {"Escape", "Escape"},         {"Backspace", "BackSpace"},   {"Delete", "Delete"},
-    {"Insert", "Insert"},         {"Home", "Home"},             {"End", "End"},
-    {"PageUp", "Page_Up"},        {"PageDown", "Page_Down"},    {"Up", "Up"},
-    {"Down", "Down"},             {"Left", "Left"},             {"Right", "Right"},
-    {"Plus", "plus"},             {"Minus", "minus"},           {"Equal", "equal"},
-    {"Comma", "comma"},           {"Period", "period"},         {"Slash", "slash"},
-    {"Backslash", "backslash"},   {"Semicolon", "semicolon"},   {"Quote", "apostrophe"},
-    {"Backquote", "grave"},       {"BracketLeft", "bracketleft"},
+    {"Space", "space"},
+    {"Enter", "Return"},
+    {"Tab", "Tab"},
+    {"Escape", "Escape"},
+    {"Backspace", "BackSpace"},
+    {"Delete", "Delete"},
+    {"Insert", "Insert"},
+    {"Home", "Home"},
+    {"End", "End"},
+    {"PageUp", "Page_Up"},
+    {"PageDown", "Page_Down"},
+    {"Up", "Up"},
+    {"Down", "Down"},
+    {"Left", "Left"},
+    {"Right", "Right"},
+    {"Plus", "plus"},
+    {"Minus", "minus"},
+    {"Equal", "equal"},
+    {"Comma", "comma"},
+    {"Period", "period"},
+    {"Slash", "slash"},
+    {"Backslash", "backslash"},
+    {"Semicolon", "semicolon"},
+    {"Quote", "apostrophe"},
+    {"Backquote", "grave"},
+    {"BracketLeft", "bracketleft"},
 }};
 
 std::string keySymbolName(std::string const& key) {

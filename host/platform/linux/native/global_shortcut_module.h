@@ -18,7 +18,7 @@ inline constexpr std::string_view kNoGlobalShortcuts = "global shortcuts are not
 
 // Grabs keys on the X server's root window through libkeybinder.
 class KeybinderGrabber final : public modules::KeyGrabber {
-public:
+  public:
     using PressHandler = std::function<void(modules::Accelerator const&)>;
 
     explicit KeybinderGrabber(PressHandler onPress);
@@ -35,12 +35,12 @@ public:
     // The press of a grabbed key; called from the keybinder's event filter. Main thread.
     void pressed(modules::Accelerator const& accelerator) const { m_onPress(accelerator); }
 
-private:
+  private:
     PressHandler m_onPress;
 };
 
 class GlobalShortcutModule {
-public:
+  public:
     GlobalShortcutModule();
 
     // Runs one GlobalShortcut call (see ShortcutRegistry::handle) and settles it before returning. Main
@@ -49,7 +49,7 @@ public:
         m_registry.handle(call, message);
     }
 
-private:
+  private:
     // Declared first so that it outlives the registry, which lets its grabs go on destruction.
     KeybinderGrabber m_grabber;
     modules::ShortcutRegistry m_registry;

@@ -14,7 +14,7 @@
 namespace host::gtk {
 
 class GtkNativeModules final : public modules::NativeModules {
-public:
+  public:
     // `lookup` finds a calling window's GtkWindow (dialogs are modal to it); `applicationName` signs the
     // notifications. Needs GTK initialised. Main thread.
     GtkNativeModules(WindowLookup lookup, std::string applicationName);
@@ -25,7 +25,7 @@ public:
     void globalShortcut(bridge::InvokeCall call, modules::NativeMessage message) override;
     void clipboard(bridge::InvokeCall call, modules::NativeMessage message) override;
 
-private:
+  private:
     WindowLookup m_lookup;
     DialogModule m_dialogs;
     NotificationModule m_notifications;

@@ -146,8 +146,7 @@ void onBusReached(GObject*, GAsyncResult* result, gpointer data) noexcept {
     char* icon = valid(request.icon);
     char* title = valid(request.title);
     char* body = valid(request.body);
-    GVariant* parameters =
-        g_variant_new("(susssasa{sv}i)", application, 0u, icon, title, body, &actions, &hints, -1);
+    GVariant* parameters = g_variant_new("(susssasa{sv}i)", application, 0u, icon, title, body, &actions, &hints, -1);
     g_free(application);
     g_free(icon);
     g_free(title);

@@ -20,7 +20,7 @@ inline constexpr std::string_view kNotificationFailurePrefix = "failed to show t
 inline constexpr std::string_view kNoSessionBus = "no session bus is running";
 
 class NotificationModule {
-public:
+  public:
     // `applicationName` is the sender's name the service shows beside each notification.
     explicit NotificationModule(std::string applicationName) : m_applicationName(std::move(applicationName)) {}
 
@@ -32,7 +32,7 @@ public:
     // can be started by the bus. Main thread.
     void handle(bridge::InvokeCall call, modules::NativeMessage const& message);
 
-private:
+  private:
     std::string m_applicationName;
 };
 
