@@ -60,6 +60,8 @@ shell::MessageSink makeMessageSink(shell::MessageSinkInputs const& inputs) {
     modules::ModuleServices services{context.scopes, context.pathVariables, *context.shellOpenPattern,
                                      shell::systemOpener()};
     auto router = std::make_shared<modules::ModuleRouter>(std::move(services));
+    if (inputs.installNativeModules)
+        inputs.installNativeModules(*router);
     auto messageBridge = std::make_shared<bridge::Bridge>(
         inputs.invokeKey, [&commandHandler, &context](bridge::InvokeCall call) { commandHandler(std::move(call), context); });
     messageBridge->setModuleRouter(
