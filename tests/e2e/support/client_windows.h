@@ -11,7 +11,7 @@
 
 namespace host::testing {
 
-// Windows that carry the process's id (_NET_WM_PID), mapped or not, found with `xdotool search --pid`.
+// Windows that carry the process's id (_NET_WM_PID), mapped or not, anywhere in the window tree.
 std::vector<XWindowId> clientWindowsOf(pid_t pid);
 
 // The process's client window whose WM_WINDOW_ROLE is `role` (the host's window label), or 0.

@@ -23,6 +23,8 @@ std::unique_ptr<PageDriver> PageDriver::start(std::map<std::string, std::string>
         {"XDG_RUNTIME_DIR", (root / "runtime").string()},
         // No session bus unless a test gives one: the host never starts one of its own.
         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root / "runtime" / "no-bus").string()},
+        // The file chooser keeps its settings; without a bus they stay in memory.
+        {"GSETTINGS_BACKEND", "memory"},
     };
     for (auto const& [name, value] : environment)
         variables[name] = value;
