@@ -23,7 +23,7 @@ class NativeNotificationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string why;
-        m_desktop = PrivateDesktop::start(WindowManager::None, why);
+        m_desktop = PrivateDesktop::start(WindowManager::NotRunning, why);
         if (!m_desktop)
             GTEST_SKIP() << why;
         m_bus = SessionBus::start(why);

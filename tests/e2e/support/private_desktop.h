@@ -12,7 +12,8 @@
 
 namespace host::testing {
 
-enum class WindowManager { None, Openbox };
+// NotRunning rather than None, which Xlib defines as a macro.
+enum class WindowManager { NotRunning, Openbox };
 
 class PrivateDesktop {
 public:
