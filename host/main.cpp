@@ -70,7 +70,9 @@ void startHost(StartInputs const& inputs) {
         reportFatal(kRunSite, std::string(kRunFailed) + failure.text);
 }
 
-void hostEntry() { startHost(StartInputs{shell::systemRandomSource(), config::makeHostConfiguration}); }
+void hostEntry() {
+    startHost(StartInputs{shell::systemRandomSource(), config::makeHostConfiguration});
+}
 
 } // namespace host
 

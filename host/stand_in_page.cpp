@@ -30,7 +30,8 @@ shell::AssetServer makeStandInAssetServer() {
         std::memcpy(body, hostStandInPageStart, size);
         assets::AssetResponse response;
         response.contentType = "text/html";
-        response.headers = {{"Content-Type", "text/html"}, {"Access-Control-Allow-Origin", std::string(shell::kAppOrigin)}};
+        response.headers = {{"Content-Type", "text/html"},
+                            {"Access-Control-Allow-Origin", std::string(shell::kAppOrigin)}};
         response.body = MallocBuffer(body, size);
         return response;
     };

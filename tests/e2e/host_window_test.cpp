@@ -16,7 +16,7 @@ namespace {
 constexpr char kProfileFolderName[] = "one.quellmark.varnokel.kelsor";
 
 class HostWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_display = XDisplay::open();
         if (!m_display)
@@ -24,8 +24,9 @@ protected:
     }
 
     std::unique_ptr<HostProcess> startHost(std::filesystem::path const& dataHome) {
-        auto process = HostProcess::start(HOST_EXECUTABLE, {}, {{"XDG_DATA_HOME", dataHome.string()},
-                                                                 {"XDG_CACHE_HOME", (m_folder.path() / "cache").string()}});
+        auto process = HostProcess::start(
+            HOST_EXECUTABLE, {},
+            {{"XDG_DATA_HOME", dataHome.string()}, {"XDG_CACHE_HOME", (m_folder.path() / "cache").string()}});
         EXPECT_TRUE(process) << "cannot start " << HOST_EXECUTABLE;
         return process;
     }

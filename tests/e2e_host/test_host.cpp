@@ -8,7 +8,9 @@
 //     kelsor-test-host entry-off-first-thread    the start runs on a second thread
 //     kelsor-test-host entry-until-loaded        the real start; exits once window "main" has loaded
 //     kelsor-test-host message-order             page messages against the start-up hook's return
-//     kelsor-test-host page PATH                 window "main" opens tests/fixtures/e2e/PATH
+//     kelsor-test-host page PATH                 window "main" opens tests/fixtures/e2e/PATH, with a
+//                                                16 x 16 window icon
+//     kelsor-test-host page-bad-icon PATH        the same with an icon one byte short
 #include "host/host_entry.h"
 #include "host/platform/linux/engine_hooks.h"
 #include "host/shell/app_origin.h"
@@ -74,18 +76,35 @@ config::HostConfiguration configurationWithPage(std::string const& page) {
     return configuration;
 }
 
+// A 16 x 16 icon whose pixel at (x, y) is opaque with red x * 16, green y * 16 and blue 0x80.
+assets::RgbaIcon testIcon() {
+    constexpr std::uint32_t kSide = 16;
+    assets::RgbaIcon icon{{}, kSide, kSide};
+    for (std::uint32_t y = 0; y < kSide; ++y) {
+        for (std::uint32_t x = 0; x < kSide; ++x) {
+            icon.rgba.insert(icon.rgba.end(),
+                             {static_cast<std::uint8_t>(x * 16), static_cast<std::uint8_t>(y * 16), 0x80, 0xff});
+        }
+    }
+    return icon;
+}
+
 // Builds and runs the application the way the entry does, with a page from the fixtures and the test's
 // own hooks. Returns the process's exit code after a failed start.
 int runWithPage(std::string const& page, shell::CommandHandler handler, shell::SetupHook hook,
-                shell::MessageSinkFactory sinks) {
+                shell::MessageSinkFactory sinks, assets::RgbaIcon icon = testIcon()) {
     auto builder = shell::ApplicationBuilder::create(shell::systemRandomSource());
     if (!builder)
         return kFatalExitCode;
-    builder->setCommandHandler(std::move(handler)).setSetupHook(std::move(hook)).setMessageSinkFactory(std::move(sinks));
-    builder->setStartupScriptMaker([](shell::WindowPreparation const&) { return std::vector<std::string>{kStartupProbe}; });
+    builder->setCommandHandler(std::move(handler))
+        .setSetupHook(std::move(hook))
+        .setMessageSinkFactory(std::move(sinks));
+    builder->setStartupScriptMaker(
+        [](shell::WindowPreparation const&) { return std::vector<std::string>{kStartupProbe}; });
     shell::ApplicationContext context;
     context.configuration = std::make_shared<config::HostConfiguration const>(configurationWithPage(page));
     context.assetServer = serveFixture;
+    context.windowIcon = std::move(icon);
     context.packageInfo = *config::makePackageInfo();
     Error const failure = shell::run(std::move(*builder), std::move(context));
     if (failure.kind != ErrorKind::Fatal)
@@ -99,14 +118,16 @@ void reportLoads() {
     gtk::setEngineHooks(std::move(hooks));
 }
 
-int pageScenario(std::string const& page) {
+int pageScenario(std::string const& page, assets::RgbaIcon icon) {
     reportLoads();
     return runWithPage(
-        page, invokeHandler, setupHook, [](shell::MessageSinkInputs const&) -> shell::MessageSink {
+        page, invokeHandler, setupHook,
+        [](shell::MessageSinkInputs const&) -> shell::MessageSink {
             return [](shell::WindowHandle const& window, std::string const& text) {
                 report("message\t" + window->label() + "\t" + window->currentUrl() + "\t" + text);
             };
-        });
+        },
+        std::move(icon));
 }
 
 // Turns the loop during the start-up hook, as a hook that waits on something would, so that a page
@@ -193,7 +214,12 @@ int entryScenario(std::string_view name) {
 int main(int argc, char** argv) {
     std::string_view const scenario = argc > 1 ? argv[1] : "";
     if (scenario == "page" && argc > 2)
-        return pageScenario(argv[2]);
+        return pageScenario(argv[2], testIcon());
+    if (scenario == "page-bad-icon" && argc > 2) {
+        auto icon = testIcon();
+        icon.rgba.pop_back();
+        return pageScenario(argv[2], std::move(icon));
+    }
     if (scenario == "message-order")
         return messageOrderScenario();
     return entryScenario(scenario);

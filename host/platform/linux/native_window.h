@@ -19,7 +19,7 @@
 namespace host::gtk {
 
 class NativeWindow final : public shell::Window, public std::enable_shared_from_this<NativeWindow> {
-public:
+  public:
     // Takes each text the page posted, with this window's handle.
     using MessageHandler = std::function<void(shell::WindowHandle const& window, std::string const& text)>;
     // Told once, when the native window has been destroyed.
@@ -53,7 +53,7 @@ public:
     // The native window while it exists, or null after it was destroyed.
     GtkWindow* gtkWindow() const { return m_window; }
 
-private:
+  private:
     NativeWindow(std::string label, GtkWindow* window);
 
     // The signal trampolines, defined beside the code that connects them.

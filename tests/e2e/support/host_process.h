@@ -18,7 +18,7 @@ namespace host::testing {
 inline constexpr std::chrono::milliseconds kPatience{45000};
 
 class HostProcess {
-public:
+  public:
     // Starts `executable` with `arguments`; `environment` entries are added to (or replace those of) the
     // test's own environment. Returns null when the program cannot be started.
     static std::unique_ptr<HostProcess> start(std::string const& executable, std::vector<std::string> const& arguments,
@@ -48,7 +48,7 @@ public:
     // Waits until `condition` holds, polling it.
     static bool waitUntil(std::function<bool()> const& condition, std::chrono::milliseconds patience = kPatience);
 
-private:
+  private:
     HostProcess() = default;
     // Reads what the pipes hold, waiting at most `wait` for something to arrive.
     void pump(std::chrono::milliseconds wait);
