@@ -154,6 +154,24 @@ TEST_F(WebViewTest, LocalStorageSurvivesARestart) {
     }
 }
 
+TEST_F(WebViewTest, PagesSeeTheAppSchemesAnswers) {
+    auto host = openPage("fetch.html");
+    ASSERT_TRUE(host);
+    std::vector<std::string> seen;
+    for (auto const& posted : textsUntil(*host, "done")) {
+        if (posted.text.rfind("start-up-script", 0) != 0)
+            seen.push_back(posted.text);
+    }
+    std::vector<std::string> const expected = {
+        // The content type reaches fetch() even when the server sets it only as the response's type.
+        R"(file 200 text/plain "plain text served from the fixtures\n")",
+        R"(missing 404 null "")",
+        "failed-request rejected TypeError",
+        "done",
+    };
+    EXPECT_EQ(seen, expected);
+}
+
 TEST_F(WebViewTest, WindowCloseFromThePageEndsTheProcessWithZero) {
     auto host = openPage("close.html");
     ASSERT_TRUE(host);

@@ -39,13 +39,17 @@ void report(std::string const& line) {
     std::fflush(stdout);
 }
 
-// Serves files of the fixture folder under the app origin; anything else is a 404 with an empty body.
+// Serves files of the fixture folder under the app origin; anything else is a 404 with an empty body,
+// and a path under "fail/" is a server failure. Text files name their type only as the content type,
+// not as a header.
 Result<assets::AssetResponse> serveFixture(std::string const& uri) {
     // Every host of the scheme serves the same files, so that a page can move to another origin.
     std::string path = uri.substr(0, uri.find_first_of("?#"));
     std::string const scheme = std::string(shell::kAppScheme) + "://";
     auto const pathStart = path.rfind(scheme, 0) == 0 ? path.find('/', scheme.size()) : std::string::npos;
     path = pathStart == std::string::npos ? "" : path.substr(pathStart + 1);
+    if (path.rfind("fail/", 0) == 0)
+        return makeError(ErrorKind::NotFound, "nothing to serve for " + path);
     assets::AssetResponse response;
     response.headers = {{"Access-Control-Allow-Origin", std::string(shell::kAppOrigin)}};
     std::ifstream file(std::filesystem::path(HOST_FIXTURES_DIR) / "e2e" / path, std::ios::binary);
@@ -59,7 +63,8 @@ Result<assets::AssetResponse> serveFixture(std::string const& uri) {
     std::memcpy(body, content.data(), content.size());
     response.body = MallocBuffer(body, content.size());
     response.contentType = path.ends_with(".html") ? "text/html" : "text/plain";
-    response.headers.emplace_back("Content-Type", response.contentType);
+    if (path.ends_with(".html"))
+        response.headers.emplace_back("Content-Type", response.contentType);
     return response;
 }
 
