@@ -1,16 +1,28 @@
-// A raw icon image: straight-alpha RGBA pixels, rows from top to bottom, pixels from left to right.
+// An application icon as raw pixels: the form in which the window icon and the tray icon are compiled in
+// and handed to the window shell.
 #pragma once
 
+#include "host/base/result.h"
+
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace host::assets {
 
-// The invariant that consumers check: `rgba` holds exactly width * height * 4 bytes.
+// Four bytes per pixel, red, green, blue, alpha, straight (not premultiplied) alpha; rows from top to
+// bottom, pixels from left to right.
 struct RgbaIcon {
-    std::vector<std::uint8_t> rgba;
+    std::vector<unsigned char> rgba;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
 };
+
+inline constexpr std::string_view kIconNotWholePixelsText = "icon data is not a whole number of RGBA pixels";
+inline constexpr std::string_view kIconSizeMismatchText = "icon data does not match the icon's width and height";
+
+// Succeeds when `icon` holds exactly width x height x 4 bytes; otherwise refuses (InvalidInput) with one of
+// the two texts above. The window shell checks every icon with it before using one. Any thread.
+[[nodiscard]] Result<void> checkRgbaIcon(RgbaIcon const& icon);
 
 } // namespace host::assets

@@ -38,6 +38,8 @@ HostConfiguration makeHostConfiguration() {
     packaging.macosMinimumSystemVersion = "10.13";
     packaging.rpm = RpmSettings{"1", 0};
 
+    configuration.security = makeSecuritySettings();
+
     configuration.tray = TraySection{"icons/icon.png", std::nullopt};
     return configuration;
 }

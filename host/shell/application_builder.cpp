@@ -41,18 +41,18 @@ Result<ApplicationBuilder> ApplicationBuilder::create(RandomSource const& random
     return ApplicationBuilder(std::move(*key));
 }
 
-std::string ApplicationBuilder::invokeKeySite() {
-    return siteText(gInvokeKeySite);
-}
+std::string ApplicationBuilder::invokeKeySite() { return siteText(gInvokeKeySite); }
 
 ApplicationBuilder::ApplicationBuilder(bridge::InvokeKey key)
-    : m_invokeKey(std::move(key)), m_commandHandler([](bridge::InvokeCall call) {
+    : m_invokeKey(std::move(key)),
+      m_commandHandler([](bridge::InvokeCall call, ApplicationContext const&) {
           bridge::settle(call, bridge::Outcome::rejected(std::string(kNoCommandHandler)));
       }),
       m_setupHook([](Application&) -> Result<void> { return {}; }),
       m_startupScriptMaker([](WindowPreparation const&) { return std::vector<std::string>{}; }),
-      m_messageSinkFactory(
-          [](MessageSinkInputs const&) -> MessageSink { return [](WindowHandle const&, std::string const&) {}; }) {}
+      m_messageSinkFactory([](MessageSinkInputs const&) -> MessageSink {
+          return [](WindowHandle const&, std::string const&) {};
+      }) {}
 
 ApplicationBuilder& ApplicationBuilder::setCommandHandler(CommandHandler handler) {
     m_commandHandler = std::move(handler);
@@ -74,8 +74,6 @@ ApplicationBuilder& ApplicationBuilder::setMessageSinkFactory(MessageSinkFactory
     return *this;
 }
 
-SetupHook ApplicationBuilder::takeSetupHook() {
-    return std::exchange(m_setupHook, SetupHook{});
-}
+SetupHook ApplicationBuilder::takeSetupHook() { return std::exchange(m_setupHook, SetupHook{}); }
 
 } // namespace host::shell

@@ -11,6 +11,8 @@
 //     kelsor-test-host page PATH                 window "main" opens tests/fixtures/e2e/PATH, with a
 //                                                16 x 16 window icon
 //     kelsor-test-host page-bad-icon PATH        the same with an icon one byte short
+//     kelsor-test-host host-page PATH            the real start (bridge, modules, commands) with window
+//                                                "main" on tests/fixtures/e2e/PATH
 #include "host/host_entry.h"
 #include "host/platform/linux/engine_hooks.h"
 #include "host/shell/app_origin.h"
@@ -135,6 +137,13 @@ int pageScenario(std::string const& page, assets::RgbaIcon icon) {
         std::move(icon));
 }
 
+// The host's own start, with the app origin served from the fixtures instead of the embedded front end.
+int hostPageScenario(std::string const& page) {
+    reportLoads();
+    startHost(StartInputs{shell::systemRandomSource(), [page] { return configurationWithPage(page); }, serveFixture});
+    return kFatalExitCode;
+}
+
 // Turns the loop during the start-up hook, as a hook that waits on something would, so that a page
 // that was already loading would have its messages delivered before the hook returns.
 int messageOrderScenario() {
@@ -150,19 +159,20 @@ int messageOrderScenario() {
         report("setup returned");
         return {};
     };
-    auto handler = [](bridge::InvokeCall call) {
+    auto handler = [](bridge::InvokeCall call, shell::ApplicationContext const&) {
         report("invoke " + call.command + (setupReturned ? " after-setup" : " before-setup"));
     };
     auto sinks = [](shell::MessageSinkInputs const& inputs) -> shell::MessageSink {
-        return [&handler = inputs.commandHandler](shell::WindowHandle const& window, std::string const& text) {
-            handler(bridge::InvokeCall{window, text, nlohmann::json::object(), 0, 0});
+        return [&handler = inputs.commandHandler, &context = inputs.context](shell::WindowHandle const& window,
+                                                                             std::string const& text) {
+            handler(bridge::InvokeCall{window, text, nlohmann::json::object(), 0, 0}, context);
         };
     };
     return runWithPage("message_order.html", handler, hook, sinks);
 }
 
 int entryScenario(std::string_view name) {
-    StartInputs inputs{shell::systemRandomSource(), config::makeHostConfiguration};
+    StartInputs inputs{shell::systemRandomSource(), config::makeHostConfiguration, {}};
     if (name == "entry-no-main-window") {
         inputs.makeConfiguration = [] {
             auto configuration = config::makeHostConfiguration();
@@ -225,6 +235,8 @@ int main(int argc, char** argv) {
         icon.rgba.pop_back();
         return pageScenario(argv[2], std::move(icon));
     }
+    if (scenario == "host-page" && argc > 2)
+        return hostPageScenario(argv[2]);
     if (scenario == "message-order")
         return messageOrderScenario();
     return entryScenario(scenario);

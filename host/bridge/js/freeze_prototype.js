@@ -1,0 +1,2 @@
+// Present only when the prototype-freeze setting is on.
+freeze(Object.prototype);

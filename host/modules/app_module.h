@@ -1,0 +1,25 @@
+// The App module: the package's version and name and the window shell's own version; "show" and
+// "hide" are left out of this host.
+#pragma once
+
+#include "host/base/result.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <string_view>
+
+namespace host::modules {
+
+inline constexpr std::string_view kAppModule = "App";
+inline constexpr std::array<std::string_view, 5> kAppOperations = {"getAppVersion", "getAppName", "getHostVersion",
+                                                                   "show", "hide"};
+
+// The window shell's own version text, which "getHostVersion" answers.
+inline constexpr std::string_view kHostShellVersion = "1.0.0";
+
+// "getAppVersion" -> "1.0.0", "getAppName" -> "Varnokel Kelsor", "getHostVersion" -> kHostShellVersion.
+// Refuses "show" and "hide" with apiNotInAllowList(), any other name as an unknown operation.
+Result<nlohmann::json> runAppOperation(std::string_view operation);
+
+} // namespace host::modules

@@ -1,0 +1,140 @@
+// The built-in modules with native UI (Window, Dialog, Notification, GlobalShortcut, Clipboard), as
+// the router hands them their calls: the operation name already checked, the message's fields left to
+// the module (read them with MessageFields, so the refusal texts match the other modules). The platform
+// layer implements this interface; docs/page-api.md fixes each operation's fields and answer.
+#pragma once
+
+#include "host/bridge/invoke_call.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host::modules {
+
+inline constexpr std::string_view kWindowModule = "Window";
+inline constexpr std::string_view kDialogModule = "Dialog";
+inline constexpr std::string_view kNotificationModule = "Notification";
+inline constexpr std::string_view kGlobalShortcutModule = "GlobalShortcut";
+inline constexpr std::string_view kClipboardModule = "Clipboard";
+
+inline constexpr std::array<std::string_view, 2> kWindowOperations = {"createWebview", "manage"};
+
+// The sub-operations of Window "manage", in order: 20 queries, then 34 changes.
+inline constexpr std::array<std::string_view, 54> kWindowManageOperations = {
+    "scaleFactor",
+    "innerPosition",
+    "outerPosition",
+    "innerSize",
+    "outerSize",
+    "isFullscreen",
+    "isMinimized",
+    "isMaximized",
+    "isFocused",
+    "isDecorated",
+    "isResizable",
+    "isMaximizable",
+    "isMinimizable",
+    "isClosable",
+    "isVisible",
+    "title",
+    "currentMonitor",
+    "primaryMonitor",
+    "availableMonitors",
+    "theme",
+    "center",
+    "requestUserAttention",
+    "setResizable",
+    "setMaximizable",
+    "setMinimizable",
+    "setClosable",
+    "setTitle",
+    "maximize",
+    "unmaximize",
+    "toggleMaximize",
+    "minimize",
+    "unminimize",
+    "show",
+    "hide",
+    "close",
+    "setDecorations",
+    "setAlwaysOnTop",
+    "setContentProtected",
+    "setSize",
+    "setMinSize",
+    "setMaxSize",
+    "setPosition",
+    "setFullscreen",
+    "setFocus",
+    "setIcon",
+    "setSkipTaskbar",
+    "setCursorGrab",
+    "setCursorVisible",
+    "setCursorIcon",
+    "setCursorPosition",
+    "setIgnoreCursorEvents",
+    "startDragging",
+    "print",
+    "__toggleMaximize",
+};
+inline constexpr std::size_t kWindowQueryCount = 20;
+
+inline constexpr std::array<std::string_view, 5> kDialogOperations = {"openDialog", "saveDialog", "messageDialog",
+                                                                      "askDialog", "confirmDialog"};
+inline constexpr std::array<std::string_view, 3> kNotificationOperations = {
+    "notification", "requestNotificationPermission", "isNotificationPermissionGranted"};
+inline constexpr std::array<std::string_view, 5> kGlobalShortcutOperations = {"register", "registerAll", "unregister",
+                                                                              "unregisterAll", "isRegistered"};
+inline constexpr std::array<std::string_view, 2> kClipboardOperations = {"writeText", "readText"};
+
+// Refusals of the native modules' own rules (docs/page-api.md names them).
+// "a window labelled `second` already exists"
+inline std::string windowLabelTaken(std::string_view label) {
+    return "a window labelled `" + std::string(label) + "` already exists";
+}
+// "no window labelled `second`"
+inline std::string noWindowLabelled(std::string_view label) {
+    return "no window labelled `" + std::string(label) + "`";
+}
+// "shortcut `CommandOrControl+Shift+K` is already taken"
+inline std::string shortcutTaken(std::string_view shortcut) {
+    return "shortcut `" + std::string(shortcut) + "` is already taken";
+}
+
+// A Window call. For "createWebview": `label` is options.label (checked against the label rule), and
+// `manageOperation` is empty. For "manage": `label` is data.label when given (checked likewise; absent
+// means the calling window), `manageOperation` one of kWindowManageOperations at `manageIndex`, and
+// `payload` is data.cmd.payload (null when absent).
+struct WindowMessage {
+    std::string operation;
+    std::optional<std::string> label;
+    std::string manageOperation;
+    std::size_t manageIndex = 0;
+    nlohmann::json payload;
+    nlohmann::json message; // the whole message object
+};
+
+// A call of the other native modules: `operation` is one of that module's operation names.
+struct NativeMessage {
+    std::string operation;
+    nlohmann::json message; // the whole message object
+};
+
+class NativeModules {
+  public:
+    virtual ~NativeModules() = default;
+
+    // Each is called on the main thread and settles `call` exactly once, with bridge::settle on the main
+    // thread or bridge::respond from any other, before or after it returns.
+    virtual void window(bridge::InvokeCall call, WindowMessage message) = 0;
+    virtual void dialog(bridge::InvokeCall call, NativeMessage message) = 0;
+    virtual void notification(bridge::InvokeCall call, NativeMessage message) = 0;
+    virtual void globalShortcut(bridge::InvokeCall call, NativeMessage message) = 0;
+    virtual void clipboard(bridge::InvokeCall call, NativeMessage message) = 0;
+};
+
+} // namespace host::modules
