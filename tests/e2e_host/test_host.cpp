@@ -21,6 +21,7 @@
 
 #include <glib.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,25 @@ void report(std::string const& line) {
     std::fflush(stdout);
 }
 
+// The text of a percent-encoded report address.
+std::string percentDecoded(std::string_view text) {
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            decoded.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
+            i += 2;
+        } else {
+            decoded.push_back(text[i]);
+        }
+    }
+    return decoded;
+}
+
+// A page of the fixtures reports to the test by requesting "/__report/<percent-encoded text>": the text
+// goes to standard output as "page <text>" and the request gets an empty answer.
+constexpr std::string_view kReportPath = "__report/";
+
 // Serves files of the fixture folder under the app origin; anything else is a 404 with an empty body,
 // and a path under "fail/" is a server failure. Text files name their type only as the content type,
 // not as a header.
@@ -54,6 +74,12 @@ Result<assets::AssetResponse> serveFixture(std::string const& uri) {
         return makeError(ErrorKind::NotFound, "nothing to serve for " + path);
     assets::AssetResponse response;
     response.headers = {{"Access-Control-Allow-Origin", std::string(shell::kAppOrigin)}};
+    if (path.rfind(kReportPath, 0) == 0) {
+        report("page " + percentDecoded(std::string_view(path).substr(kReportPath.size())));
+        response.contentType = "text/plain";
+        response.headers.emplace_back("Content-Type", response.contentType);
+        return response;
+    }
     std::ifstream file(std::filesystem::path(HOST_FIXTURES_DIR) / "e2e" / path, std::ios::binary);
     if (path.empty() || path.find("..") != std::string::npos || !file) {
         response.status = 404;
@@ -64,8 +90,10 @@ Result<assets::AssetResponse> serveFixture(std::string const& uri) {
     void* body = std::malloc(content.size() + 1);
     std::memcpy(body, content.data(), content.size());
     response.body = MallocBuffer(body, content.size());
-    response.contentType = path.ends_with(".html") ? "text/html" : "text/plain";
-    if (path.ends_with(".html"))
+    response.contentType = path.ends_with(".html") ? "text/html"
+                           : path.ends_with(".js") ? "text/javascript"
+                                                   : "text/plain";
+    if (response.contentType != "text/plain")
         response.headers.emplace_back("Content-Type", response.contentType);
     return response;
 }
@@ -138,6 +166,7 @@ int pageScenario(std::string const& page, assets::RgbaIcon icon) {
 }
 
 // The host's own start, with the app origin served from the fixtures instead of the embedded front end.
+// Pages report through "/__report/" requests (see serveFixture).
 int hostPageScenario(std::string const& page) {
     reportLoads();
     startHost(StartInputs{shell::systemRandomSource(), [page] { return configurationWithPage(page); }, serveFixture});
