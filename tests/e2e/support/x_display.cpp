@@ -45,9 +45,17 @@ std::optional<Property> readProperty(Display* display, Window window, char const
     return read;
 }
 
+// Windows come and go while the tests look at them (the toolkit makes short-lived ones of its own): a
+// request about a window that has just gone fails with BadWindow, which Xlib's default handler would
+// answer by ending the test process. The failed request's result says enough.
+int ignoreError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 } // namespace
 
 std::unique_ptr<XDisplay> XDisplay::open() {
+    XSetErrorHandler(ignoreError);
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return nullptr;
