@@ -1,6 +1,7 @@
 // Start-up time of the host, from exec to the load event of window "main"'s page, as a ratio to a bare
-// WebKitGTK window that loads the same page through the same kind of custom scheme, measured in the same
-// run; and the peak resident memory of each UI process. Run it by hand under a display, for example
+// WebKitGTK window that loads the same front end (from its folder, through the same kind of custom
+// scheme), measured in the same run; and the peak resident memory of each UI process. Run it by hand under a display,
+// for example
 //
 //     xvfb-run -a -s "-screen 0 1920x1080x24" build/startup_bench [rounds]
 //
@@ -40,14 +41,50 @@ struct Sample {
     long peakResidentKib = 0;
 };
 
-// The bare window: one GtkWindow, one web view of its own context on a profile folder, the page served
-// from memory through a secure, CORS-enabled scheme. It prints the mark when the page has loaded.
-int runBareWindow(char const* pagePath) {
-    gtk_init(nullptr, nullptr);
-    static std::string page;
-    std::ifstream file(pagePath, std::ios::binary);
-    page.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+// The content type of a front-end file, by its suffix; enough for the files of a page's first load.
+char const* contentTypeOf(std::string const& path) {
+    struct Suffix {
+        char const* suffix;
+        char const* type;
+    };
+    static constexpr Suffix kTypes[] = {{".html", "text/html"},        {".js", "text/javascript"},
+                                        {".json", "application/json"}, {".png", "image/png"},
+                                        {".css", "text/css"},          {".wasm", "application/wasm"}};
+    for (auto const& [suffix, type] : kTypes) {
+        if (path.ends_with(suffix))
+            return type;
+    }
+    return "application/octet-stream";
+}
 
+// Answers a request of the bare window with the front-end file it names, read from the folder, or the
+// index page.
+void serveFrontendFile(WebKitURISchemeRequest* request, gpointer folder) {
+    std::string path = webkit_uri_scheme_request_get_path(request);
+    while (!path.empty() && path.front() == '/')
+        path.erase(0, 1);
+    std::filesystem::path file = std::filesystem::path(static_cast<char const*>(folder)) / path;
+    if (path.empty() || path.find("..") != std::string::npos || !std::filesystem::is_regular_file(file)) {
+        file = std::filesystem::path(static_cast<char const*>(folder)) / "index.html";
+        path = "index.html";
+    }
+    std::ifstream input(file, std::ios::binary);
+    std::string const body((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    GBytes* bytes = g_bytes_new(body.data(), body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, body.size());
+    webkit_uri_scheme_response_set_content_type(response, contentTypeOf(path));
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+// The bare window: one GtkWindow, one web view of its own context on a profile folder, the front end's
+// files served from its folder through a secure, CORS-enabled scheme, and no start-up scripts. It prints
+// the mark when the page has loaded.
+int runBareWindow(char const* frontendFolder) {
+    gtk_init(nullptr, nullptr);
     std::string const profile = std::string(g_get_user_data_dir()) + "/bare-webkit-baseline";
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
         "base-data-directory", profile.c_str(), "base-cache-directory", (profile + "/cache").c_str(), nullptr);
@@ -55,17 +92,8 @@ int runBareWindow(char const* pagePath) {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, "kelsor");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "kelsor");
-    webkit_web_context_register_uri_scheme(
-        context, "kelsor",
-        [](WebKitURISchemeRequest* request, gpointer) {
-            GInputStream* stream = g_memory_input_stream_new_from_data(page.data(), page.size(), nullptr);
-            WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, page.size());
-            webkit_uri_scheme_response_set_content_type(response, "text/html");
-            webkit_uri_scheme_request_finish_with_response(request, response);
-            g_object_unref(response);
-            g_object_unref(stream);
-        },
-        nullptr, nullptr);
+    webkit_web_context_register_uri_scheme(context, "kelsor", serveFrontendFile, const_cast<char*>(frontendFolder),
+                                           nullptr);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
@@ -155,7 +183,7 @@ int main(int argc, char** argv) {
 
     std::string const self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::vector<std::string> const host = {HOST_TEST_HOST_EXECUTABLE, "entry-until-loaded"};
-    std::vector<std::string> const bare = {self, "--bare-window", HOST_STAND_IN_PAGE_FILE};
+    std::vector<std::string> const bare = {self, "--bare-window", HOST_FRONTEND_DIR};
 
     // One start of each first, which creates the profile folders and warms the file cache.
     if (!measure(host) || !measure(bare)) {
