@@ -17,7 +17,9 @@ namespace {
 constexpr std::string_view kPluginPrefix = "plugin:";
 constexpr std::string_view kNoHandlerText = "no command handler is installed";
 
-void writeDiagnostic(std::string_view line) { std::fwrite(line.data(), 1, line.size(), stderr); }
+void writeDiagnostic(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
 
 } // namespace
 
@@ -45,7 +47,9 @@ std::string pluginNameOf(std::string_view command) {
     return withoutPrefixes.substr(0, withoutPrefixes.find('|'));
 }
 
-std::string pluginNotFoundText(std::string_view command) { return "plugin " + pluginNameOf(command) + " not found"; }
+std::string pluginNotFoundText(std::string_view command) {
+    return "plugin " + pluginNameOf(command) + " not found";
+}
 
 std::string makeJsonErrorReport(std::string_view description) {
     std::string text(kJsonErrorPrefix);

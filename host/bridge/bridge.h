@@ -3,7 +3,8 @@
 // refusal or the command handler.
 //
 //     Bridge bridge(std::move(key), [](InvokeCall call) { dispatch(std::move(call)); });
-//     bridge.setModuleRouter([&](std::string const& module, InvokeCall call) { router.route(module, std::move(call)); });
+//     bridge.setModuleRouter([&](std::string const& module, InvokeCall call) { router.route(module, std::move(call));
+//     });
 //     // in the web view's message signal, on the main thread:
 //     bridge.handleMessage(window, text);
 #pragma once
@@ -52,7 +53,7 @@ std::string pluginNotFoundText(std::string_view command);
 std::string makeJsonErrorReport(std::string_view description);
 
 class Bridge {
-public:
+  public:
     // Takes an accepted call that no other route serves; settles it exactly once before it returns.
     using InvokeHandler = std::function<void(InvokeCall)>;
     // Takes a built-in module call with the module's name as the page wrote it; settles it exactly once,
@@ -77,7 +78,7 @@ public:
     // Main thread only.
     void handleMessage(shell::WindowHandle const& window, std::string_view text);
 
-private:
+  private:
     InvokeKey m_key;
     InvokeHandler m_invokeHandler;
     ModuleRouter m_moduleRouter;

@@ -52,8 +52,8 @@ std::string makeWindowListScript(StartupScriptInputs const& inputs) {
     auto const dump = [](nlohmann::json const& value) {
         return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
     };
-    return fill(js::kWindowListJs, {{"__TEMPLATE_WINDOWS__", dump(windows)},
-                                    {"__TEMPLATE_CURRENT_WINDOW__", dump(currentWindow)}});
+    return fill(js::kWindowListJs,
+                {{"__TEMPLATE_WINDOWS__", dump(windows)}, {"__TEMPLATE_CURRENT_WINDOW__", dump(currentWindow)}});
 }
 
 std::string makeMainStartupScript(StartupScriptInputs const& inputs) {
@@ -73,6 +73,7 @@ std::string makeMainStartupScript(StartupScriptInputs const& inputs) {
         {"__TEMPLATE_API_NAMESPACES__", std::string(js::kApiNamespacesJs)},
         {"__TEMPLATE_FILE_SOURCE_PREFIX__", jsonLiteral(prefix)},
         {"__TEMPLATE_FILE_SOURCE_SUFFIX__", jsonLiteral(suffix)},
+        {"__TEMPLATE_ASSET_SCHEME__", jsonLiteral(inputs.assetScheme)},
     };
 
     // One function, run at once, so that the parts share the built-ins and helpers of the shared part

@@ -76,17 +76,21 @@ TEST(StartupScripts, AddTheOptionalPartsOnlyWhenTheirSettingIsOn) {
 
 struct PageRun {
     json report;
-    std::vector<std::string> posted;  // the texts, in order
+    std::vector<std::string> posted; // the texts, in order
 };
 
-bool haveNode() { return std::system("command -v node >/dev/null 2>&1") == 0; }
+bool haveNode() {
+    return std::system("command -v node >/dev/null 2>&1") == 0;
+}
 
 // Runs the start-up scripts made from `inputs` and then `page` in the harness; fails the test on a harness
 // fault.
-std::optional<PageRun> runPage(StartupScriptInputs const& inputs, std::string const& page, json options = json::object()) {
+std::optional<PageRun> runPage(StartupScriptInputs const& inputs, std::string const& page,
+                               json options = json::object()) {
     auto const harness = std::filesystem::path(__FILE__).parent_path() / "js_harness.js";
     std::random_device random;
-    auto const casePath = std::filesystem::temp_directory_path() / ("startup_case_" + std::to_string(random()) + ".json");
+    auto const casePath =
+        std::filesystem::temp_directory_path() / ("startup_case_" + std::to_string(random()) + ".json");
     json testCase = options;
     testCase["scripts"] = makeStartupScripts(inputs);
     testCase["page"] = page;
@@ -115,7 +119,7 @@ std::optional<PageRun> runPage(StartupScriptInputs const& inputs, std::string co
 }
 
 class StartupScriptsInPage : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!haveNode())
             GTEST_SKIP() << "node is not installed; the start-up scripts are not run";
@@ -407,7 +411,8 @@ TEST_F(StartupScriptsInPage, BehaveAsThePageExpects) {
         EXPECT_EQ(run->report["failures"], json::array()) << run->report.dump(2);
         // Every message that the start-up scripts post reads as a message with this run's key.
         for (auto const& text : run->posted) {
-            if (text.starts_with("__WEBVIEW_") || !text.starts_with("{") || text.find("__HOST_INVOKE_KEY__") == std::string::npos)
+            if (text.starts_with("__WEBVIEW_") || !text.starts_with("{") ||
+                text.find("__HOST_INVOKE_KEY__") == std::string::npos)
                 continue;
             auto const message = readInvokeMessage(text);
             ASSERT_TRUE(message) << text << ": " << message.error().text;
@@ -568,12 +573,21 @@ check(calls.every((c) => c instanceof Promise), "the calls were made");
 // Replies written by the host and evaluated in the page hand the callback exactly the value sent: quotes,
 // backslashes, line separators, non-ASCII text, and the JSON.parse form of large objects and arrays.
 TEST_F(StartupScriptsInPage, RepliesReachThePageAsTheValuesSent) {
-    std::string const awkward = "quote \" apostrophe ' backslash \\ line\nseparator \xe2\x80\xa8 \xf0\x9f\x98\x80 </script>";
+    std::string const awkward =
+        "quote \" apostrophe ' backslash \\ line\nseparator \xe2\x80\xa8 \xf0\x9f\x98\x80 </script>";
     json large = json::object();
     for (int i = 0; i < 400; ++i)
         large["key" + std::to_string(i)] = awkward + std::to_string(i);
-    json const values[] = {nullptr, true, 0, -1.5, 18446744073709551615u, awkward, json::array({awkward, 1}),
-                           json{{"a", awkward}}, large, json::array({large, large})};
+    json const values[] = {nullptr,
+                           true,
+                           0,
+                           -1.5,
+                           18446744073709551615u,
+                           awkward,
+                           json::array({awkward, 1}),
+                           json{{"a", awkward}},
+                           large,
+                           json::array({large, large})};
     json replies = json::array();
     json expected = json::array();
     for (auto const& value : values) {
@@ -614,7 +628,8 @@ TEST_F(StartupScriptsInPage, PostedMessagesRouteThroughTheBridge) {
 __HOST__.invoke("open_url", { url: "https://example.com/", skipped: undefined });
 alert("hello");
 __HOST_IPC__({ cmd: "plugin:fs|read", callback: 1, error: 2 });
-)JS", json{{"href", "kelsor://localhost/index.html"}});
+)JS",
+                             json{{"href", "kelsor://localhost/index.html"}});
     ASSERT_TRUE(run);
 
     std::vector<InvokeCall> handled;
@@ -631,7 +646,8 @@ __HOST_IPC__({ cmd: "plugin:fs|read", callback: 1, error: 2 });
         bridge.handleMessage(window, text);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 
-    EXPECT_THAT(modules, ::testing::ElementsAre("Notification isNotificationPermissionGranted", "Dialog messageDialog"));
+    EXPECT_THAT(modules,
+                ::testing::ElementsAre("Notification isNotificationPermissionGranted", "Dialog messageDialog"));
     EXPECT_THAT(loaded, ::testing::ElementsAre("kelsor://localhost/index.html"));
     ASSERT_EQ(handled.size(), 1u);
     EXPECT_EQ(handled[0].command, "open_url");
