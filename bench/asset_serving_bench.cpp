@@ -47,9 +47,17 @@ std::string makeScript(std::size_t size) {
     std::discrete_distribution<int> pick(weights.begin(), weights.end());
     auto name = [&]() -> std::string const& { return names[static_cast<std::size_t>(pick(random))]; };
     constexpr std::string_view kStatements[] = {
-        "if(%==null)return %;", "%=%.%(%,%);", "for(%=0;%<%.length;++%)%.push(%[%]);", "return new %.%(%,%);",
-        "%.prototype.%=function(%){return this.%(%)};", "throw %.%(\"%\");", "%=%+%|0;", "switch(%){case 0:%();break}",
-        "var %=%.%;", "%.%(\"%\",%);", "if(!(%>=%))%=%;else %=%;",
+        "if(%==null)return %;",
+        "%=%.%(%,%);",
+        "for(%=0;%<%.length;++%)%.push(%[%]);",
+        "return new %.%(%,%);",
+        "%.prototype.%=function(%){return this.%(%)};",
+        "throw %.%(\"%\");",
+        "%=%+%|0;",
+        "switch(%){case 0:%();break}",
+        "var %=%.%;",
+        "%.%(\"%\",%);",
+        "if(!(%>=%))%=%;else %=%;",
     };
     std::string script = "(function dartProgram(){";
     while (script.size() < size) {
@@ -129,9 +137,17 @@ std::vector<unsigned char> compress(std::string const& content, int quality, Bro
 
 // Keys shaped like a front-end build's: 153 of them, many under long shared prefixes.
 std::vector<std::string> makeKeys() {
-    std::vector<std::string> keys = {"/index.html", "/main.dart.js", "/canvaskit/canvaskit.wasm", "/flutter.js",
-                                     "/flutter_bootstrap.js", "/flutter_service_worker.js", "/manifest.json",
-                                     "/version.json", "/favicon.png", "/assets/NOTICES", "/assets/FontManifest.json"};
+    std::vector<std::string> keys = {"/index.html",
+                                     "/main.dart.js",
+                                     "/canvaskit/canvaskit.wasm",
+                                     "/flutter.js",
+                                     "/flutter_bootstrap.js",
+                                     "/flutter_service_worker.js",
+                                     "/manifest.json",
+                                     "/version.json",
+                                     "/favicon.png",
+                                     "/assets/NOTICES",
+                                     "/assets/FontManifest.json"};
     constexpr std::string_view kFolders[] = {"dark/", "light/", "help/", "icons/", "png/", "png/2.0x/"};
     for (int i = 0; keys.size() < 153; ++i) {
         keys.push_back("/assets/packages/reown_appkit/lib/modal/assets/" + std::string(kFolders[i % 6]) + "icon_" +
@@ -157,7 +173,8 @@ Fixture const& fixture() {
                      kModuleBytes, f.moduleStream.size());
         f.keys = makeKeys();
         std::vector<StoredAsset> assets;
-        std::vector<unsigned char> const small = compress("<svg xmlns=\"http://www.w3.org/2000/svg\"/>", 11, BROTLI_MODE_TEXT);
+        std::vector<unsigned char> const small =
+            compress("<svg xmlns=\"http://www.w3.org/2000/svg\"/>", 11, BROTLI_MODE_TEXT);
         for (auto const& key : f.keys) {
             if (key == "/main.dart.js")
                 assets.push_back({key, f.scriptStream});
@@ -187,7 +204,8 @@ void oneShot(benchmark::State& state, std::vector<unsigned char> const& stream, 
     std::vector<unsigned char> output(decodedSize);
     for (auto _ : state) {
         std::size_t size = output.size();
-        if (BrotliDecoderDecompress(stream.size(), stream.data(), &size, output.data()) != BROTLI_DECODER_RESULT_SUCCESS ||
+        if (BrotliDecoderDecompress(stream.size(), stream.data(), &size, output.data()) !=
+                BROTLI_DECODER_RESULT_SUCCESS ||
             size != decodedSize)
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(output.data());
@@ -195,10 +213,18 @@ void oneShot(benchmark::State& state, std::vector<unsigned char> const& stream, 
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * decodedSize));
 }
 
-void BM_ServeScript(benchmark::State& state) { serve(state, "kelsor://localhost/main.dart.js", kScriptBytes); }
-void BM_OneShotScript(benchmark::State& state) { oneShot(state, fixture().scriptStream, kScriptBytes); }
-void BM_ServeModule(benchmark::State& state) { serve(state, "kelsor://localhost/canvaskit/canvaskit.wasm", kModuleBytes); }
-void BM_OneShotModule(benchmark::State& state) { oneShot(state, fixture().moduleStream, kModuleBytes); }
+void BM_ServeScript(benchmark::State& state) {
+    serve(state, "kelsor://localhost/main.dart.js", kScriptBytes);
+}
+void BM_OneShotScript(benchmark::State& state) {
+    oneShot(state, fixture().scriptStream, kScriptBytes);
+}
+void BM_ServeModule(benchmark::State& state) {
+    serve(state, "kelsor://localhost/canvaskit/canvaskit.wasm", kModuleBytes);
+}
+void BM_OneShotModule(benchmark::State& state) {
+    oneShot(state, fixture().moduleStream, kModuleBytes);
+}
 
 void BM_TableLookup(benchmark::State& state) {
     auto const& f = fixture();
@@ -235,7 +261,7 @@ BENCHMARK(BM_UnorderedMapLookup);
 
 // Keeps each benchmark's time per iteration so that the ratios can be printed after the run.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(std::vector<Run> const& runs) override {
         for (auto const& run : runs) {
             if (run.run_type == Run::RT_Iteration)
@@ -253,7 +279,7 @@ public:
         std::printf("%-52s %6.3f  %s\n", label.c_str(), m->second / b->second, target);
     }
 
-private:
+  private:
     std::map<std::string, double> m_times;
 };
 
@@ -267,10 +293,10 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nratios (measured / baseline in this run):\n");
-    reporter.printRatio("serve 4.5 MB script / one-shot decode", "BM_ServeScript/min_time:2.000", "BM_OneShotScript/min_time:2.000",
-                        "(target <= 1.1)");
-    reporter.printRatio("serve 7 MB module / one-shot decode", "BM_ServeModule/min_time:2.000", "BM_OneShotModule/min_time:2.000",
-                        "(target <= 1.1)");
+    reporter.printRatio("serve 4.5 MB script / one-shot decode", "BM_ServeScript/min_time:2.000",
+                        "BM_OneShotScript/min_time:2.000", "(target <= 1.1)");
+    reporter.printRatio("serve 7 MB module / one-shot decode", "BM_ServeModule/min_time:2.000",
+                        "BM_OneShotModule/min_time:2.000", "(target <= 1.1)");
     reporter.printRatio("table lookup / std::unordered_map lookup", "BM_TableLookup", "BM_UnorderedMapLookup", "");
     benchmark::Shutdown();
     return 0;

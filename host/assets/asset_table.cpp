@@ -10,7 +10,9 @@ namespace host::assets {
 namespace {
 
 // std::string_view compares through char_traits<char>, which orders bytes as unsigned char like memcmp.
-bool keyLess(AssetEntry const& entry, std::string_view key) { return entry.key < key; }
+bool keyLess(AssetEntry const& entry, std::string_view key) {
+    return entry.key < key;
+}
 
 void sortByKey(std::vector<AssetEntry>& entries) {
     std::sort(entries.begin(), entries.end(), [](AssetEntry const& a, AssetEntry const& b) { return a.key < b.key; });
@@ -18,7 +20,8 @@ void sortByKey(std::vector<AssetEntry>& entries) {
 
 } // namespace
 
-AssetTable AssetTable::overReadOnlyData(std::span<AssetEntry const> entries, std::span<std::string_view const> scriptHashes) {
+AssetTable AssetTable::overReadOnlyData(std::span<AssetEntry const> entries,
+                                        std::span<std::string_view const> scriptHashes) {
     AssetTable table;
     table.m_entries.assign(entries.begin(), entries.end());
     sortByKey(table.m_entries);

@@ -47,10 +47,11 @@ using PageHashes = std::map<std::string, std::vector<std::string>, std::less<>>;
 inline constexpr std::string_view kDuplicateAssetKeyText = "asset key given twice: ";
 
 class AssetTable {
-public:
+  public:
     // Wraps data that lives as long as the process (the generated read-only data). The entries need not
     // be sorted; their keys must be distinct, which the generator guarantees.
-    static AssetTable overReadOnlyData(std::span<AssetEntry const> entries, std::span<std::string_view const> scriptHashes);
+    static AssetTable overReadOnlyData(std::span<AssetEntry const> entries,
+                                       std::span<std::string_view const> scriptHashes);
 
     // Builds a table that owns its entries; refuses (InvalidInput) a key given twice.
     static Result<AssetTable> create(std::vector<StoredAsset> assets, std::vector<std::string> scriptHashes = {},
@@ -75,7 +76,7 @@ public:
     // the page `htmlKey` holds of its own.
     [[nodiscard]] std::vector<CspHash> cspHashes(std::string_view htmlKey) const;
 
-private:
+  private:
     AssetTable() = default;
 
     std::vector<AssetEntry> m_entries;

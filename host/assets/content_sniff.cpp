@@ -34,11 +34,12 @@ struct Signature {
     std::string_view type;
 };
 
-// Exact magic numbers. String literals with embedded NULs need the explicit length, hence the `sv`s.
+// Exact magic numbers. String literals with embedded NULs need the explicit length, hence the `sv`s; an
+// escape followed by a letter that is a hexadecimal digit is written in octal ("\177ELF").
 using namespace std::string_view_literals;
 constexpr std::array kSignatures = {
     // Executables and bytecode.
-    Signature{"\x7F" "ELF"sv, 0, "application/x-executable"},
+    Signature{"\177ELF"sv, 0, "application/x-executable"},
     Signature{"\0asm"sv, 0, "application/wasm"},
     Signature{"dex\n"sv, 0, "application/vnd.android.dex"},
     Signature{"\xFE\xED\xFA\xCE"sv, 0, "application/x-mach-binary"},
@@ -77,7 +78,7 @@ constexpr std::array kSignatures = {
     Signature{"PK\7\x08"sv, 0, "application/zip"},
     Signature{"\x1F\x8B"sv, 0, "application/gzip"},
     Signature{"BZh"sv, 0, "application/x-bzip2"},
-    Signature{"\xFD" "7zXZ\0"sv, 0, "application/x-xz"},
+    Signature{"\3757zXZ\0"sv, 0, "application/x-xz"},
     Signature{"7z\xBC\xAF\x27\x1C"sv, 0, "application/x-7z-compressed"},
     Signature{"Rar!\x1A\x07"sv, 0, "application/vnd.rar"},
     Signature{"\x28\xB5\x2F\xFD"sv, 0, "application/zstd"},
@@ -115,8 +116,8 @@ std::optional<std::string_view> sniffIsoMedia(Bytes body) {
         std::string_view brand, type;
     };
     constexpr Brand kBrands[] = {
-        {"avif", "image/avif"}, {"avis", "image/avif"}, {"heic", "image/heic"}, {"heix", "image/heic"},
-        {"mif1", "image/heif"}, {"msf1", "image/heif"}, {"M4A ", "audio/mp4"},  {"M4B ", "audio/mp4"},
+        {"avif", "image/avif"},      {"avis", "image/avif"}, {"heic", "image/heic"}, {"heix", "image/heic"},
+        {"mif1", "image/heif"},      {"msf1", "image/heif"}, {"M4A ", "audio/mp4"},  {"M4B ", "audio/mp4"},
         {"qt  ", "video/quicktime"}, {"3gp4", "video/3gpp"}, {"3gp5", "video/3gpp"}, {"3g2a", "video/3gpp2"},
     };
     for (auto const& brand : kBrands) {
@@ -166,9 +167,13 @@ std::optional<std::string_view> sniffWeakMagic(Bytes body) {
     return std::nullopt;
 }
 
-bool isWhiteSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool isWhiteSpace(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
-unsigned char toUpperAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; }
+unsigned char toUpperAscii(unsigned char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+}
 
 // Matches `pattern` case-insensitively at `offset`, followed by a byte that ends a tag name (white space
 // or ">"), as a browser's HTML sniffer does.
@@ -193,8 +198,8 @@ std::optional<std::string_view> sniffText(Bytes body) {
         ++start;
 
     constexpr std::string_view kHtmlTags[] = {
-        "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE",
-        "<A",             "<STYLE", "<TITLE", "<B",     "<BODY",   "<BR", "<P",   "<!--",
+        "<!DOCTYPE HTML", "<HTML",  "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE", "<A",
+        "<STYLE",         "<TITLE", "<B",    "<BODY",   "<BR",     "<P",  "<!--",
     };
     for (auto tag : kHtmlTags) {
         if (startsWithTag(body, start, tag))

@@ -31,7 +31,11 @@ void reportFallback(std::string_view requestPath) {
     // One write of the whole line, so that it is not interleaved with other output; the path may hold a
     // NUL (from "%00"), so it is written by length.
     std::string line;
-    line.append("Asset `").append(requestPath).append("` not found; fallback to ").append(requestPath).append(".html\n");
+    line.append("Asset `")
+        .append(requestPath)
+        .append("` not found; fallback to ")
+        .append(requestPath)
+        .append(".html\n");
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 

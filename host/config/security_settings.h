@@ -68,8 +68,8 @@ struct ShellScopeSettings {
 };
 
 struct ScopeSettings {
-    PathScopeSettings fileSystem;  // every path a Fs operation touches
-    PathScopeSettings asset;       // every file the asset protocol serves
+    PathScopeSettings fileSystem; // every path a Fs operation touches
+    PathScopeSettings asset;      // every file the asset protocol serves
     HttpScopeSettings http;
     ShellScopeSettings shell;
 };

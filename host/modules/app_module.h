@@ -13,7 +13,7 @@ namespace host::modules {
 
 inline constexpr std::string_view kAppModule = "App";
 inline constexpr std::array<std::string_view, 5> kAppOperations = {"getAppVersion", "getAppName", "getHostVersion",
-                                                                    "show", "hide"};
+                                                                   "show", "hide"};
 
 // The window shell's own version text, which "getHostVersion" answers.
 inline constexpr std::string_view kHostShellVersion = "1.0.0";

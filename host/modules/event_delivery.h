@@ -8,15 +8,23 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace host::modules {
 
+// The host's own events.
+inline constexpr std::string_view kFileDropEvent = "host://file-drop";
+inline constexpr std::string_view kFileDropHoverEvent = "host://file-drop-hover";
+inline constexpr std::string_view kFileDropCancelledEvent = "host://file-drop-cancelled";
+// Delivered straight to the handler given at registration, with listener id 0.
+inline constexpr std::string_view kGlobalShortcutEvent = "host://global-shortcut";
+
 struct EventDelivery {
-    std::string event;                       // the event name
-    std::optional<std::string> windowLabel;  // the window the event was emitted for; null when for all
-    nlohmann::json payload;                  // null when the event has none
-    std::uint64_t listenerId = 0;            // the id "listen" answered
-    std::uint64_t handler = 0;               // the listener's callback identifier
+    std::string event;                      // the event name
+    std::optional<std::string> windowLabel; // the window the event was emitted for; null when for all
+    nlohmann::json payload;                 // null when the event has none
+    std::uint64_t listenerId = 0;           // the id "listen" answered
+    std::uint64_t handler = 0;              // the listener's callback identifier
 };
 
 // "window.__HOST_DELIVER_EVENT__({"event":…,"windowLabel":…,"payload":…,"id":…,"handler":…})", the

@@ -20,7 +20,7 @@
 namespace host::modules {
 
 class EventHub {
-public:
+  public:
     // Registers a listener of `event` in `window`, calling the page callback `handler` on delivery.
     // Returns the listener's id (never 0). Main thread.
     std::uint64_t listen(shell::WindowHandle const& window, std::string event, std::optional<std::string> target,
@@ -44,7 +44,7 @@ public:
 
     std::size_t listenerCount() const { return m_listeners.size(); }
 
-private:
+  private:
     struct Listener {
         std::uint64_t id;
         std::weak_ptr<shell::Window> window;

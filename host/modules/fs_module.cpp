@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Error refusal(std::string text) { return makeError(ErrorKind::InvalidInput, std::move(text)); }
+Error refusal(std::string text) {
+    return makeError(ErrorKind::InvalidInput, std::move(text));
+}
 
 Error failure(std::string_view what, fs::path const& path, std::error_code const& error) {
     return makeError(ErrorKind::Io,
@@ -33,7 +35,11 @@ bool isValidUtf8(std::string_view text) {
     auto const byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
     while (i < text.size()) {
         unsigned char const lead = byte(i);
-        std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        std::size_t length = lead < 0x80             ? 1
+                             : (lead & 0xE0) == 0xC0 ? 2
+                             : (lead & 0xF0) == 0xE0 ? 3
+                             : (lead & 0xF8) == 0xF0 ? 4
+                                                     : 0;
         if (length == 0 || i + length > text.size())
             return false;
         std::uint32_t value = length == 1 ? lead : lead & (0x7F >> length);
@@ -250,7 +256,8 @@ Result<nlohmann::json> runFsRequest(FsRequest const& request, security::PathScop
         if (!bytes)
             return bytes.error();
         if (!isValidUtf8(*bytes))
-            return makeError(ErrorKind::InvalidInput, "failed to read file `" + path.string() + "`: not valid UTF-8 text");
+            return makeError(ErrorKind::InvalidInput,
+                             "failed to read file `" + path.string() + "`: not valid UTF-8 text");
         return nlohmann::json(std::move(*bytes));
     }
     if (operation == "writeFile") {

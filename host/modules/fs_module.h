@@ -19,8 +19,8 @@ namespace host::modules {
 
 inline constexpr std::string_view kFsModule = "Fs";
 inline constexpr std::array<std::string_view, 10> kFsOperations = {
-    "readFile", "readTextFile", "writeFile", "readDir", "copyFile",
-    "createDir", "removeDir", "removeFile", "renameFile", "exists"};
+    "readFile",  "readTextFile", "writeFile",  "readDir",    "copyFile",
+    "createDir", "removeDir",    "removeFile", "renameFile", "exists"};
 
 struct FsRequest {
     std::string operation;               // one of kFsOperations

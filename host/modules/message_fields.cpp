@@ -5,7 +5,9 @@
 
 namespace host::modules {
 
-std::string missingField(std::string_view field) { return "missing field `" + std::string(field) + "`"; }
+std::string missingField(std::string_view field) {
+    return "missing field `" + std::string(field) + "`";
+}
 
 std::string_view jsonTypeName(nlohmann::json const& value) {
     switch (value.type()) {

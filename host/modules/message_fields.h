@@ -32,7 +32,7 @@ std::string unknownOperation(std::string_view operation, std::span<std::string_v
 std::string_view jsonTypeName(nlohmann::json const& value);
 
 class MessageFields {
-public:
+  public:
     // `object` must outlive this reader. A value that is not an object has no fields.
     explicit MessageFields(nlohmann::json const& object) : m_object(object) {}
 
@@ -47,7 +47,7 @@ public:
     // An object field; a missing or null one reads as an empty object.
     Result<nlohmann::json> optionalObject(std::string_view field) const;
 
-private:
+  private:
     nlohmann::json const* find(std::string_view field) const;
 
     nlohmann::json const& m_object;

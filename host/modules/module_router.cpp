@@ -21,7 +21,9 @@ template <std::size_t N> bool contains(std::array<std::string_view, N> const& na
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-void reject(bridge::InvokeCall const& call, std::string text) { bridge::settle(call, Outcome::rejected(std::move(text))); }
+void reject(bridge::InvokeCall const& call, std::string text) {
+    bridge::settle(call, Outcome::rejected(std::move(text)));
+}
 
 void settleWith(bridge::InvokeCall const& call, Result<nlohmann::json> const& result) {
     if (result)
@@ -106,13 +108,15 @@ void ModuleRouter::routeFs(std::string const& operation, nlohmann::json const& m
     auto request = decodeFsRequest(operation, message, m_services.pathVariables);
     if (!request)
         return reject(call, request.error().text);
-    m_services.workers->post([scopes = m_services.scopes, request = std::move(*request), call = std::move(call)]() mutable {
-        auto const result = runFsRequest(request, scopes->fileSystem);
-        Outcome outcome = result ? Outcome::resolved(*result) : Outcome::rejected(result.error().text);
-        // The call (and with it the last handle of its window, perhaps) goes back to the main thread
-        // whole, so that a window is never released on a worker.
-        shell::postToMainThread([call = std::move(call), outcome = std::move(outcome)] { bridge::settle(call, outcome); });
-    });
+    m_services.workers->post(
+        [scopes = m_services.scopes, request = std::move(*request), call = std::move(call)]() mutable {
+            auto const result = runFsRequest(request, scopes->fileSystem);
+            Outcome outcome = result ? Outcome::resolved(*result) : Outcome::rejected(result.error().text);
+            // The call (and with it the last handle of its window, perhaps) goes back to the main thread
+            // whole, so that a window is never released on a worker.
+            shell::postToMainThread(
+                [call = std::move(call), outcome = std::move(outcome)] { bridge::settle(call, outcome); });
+        });
 }
 
 void ModuleRouter::routeShell(std::string const& operation, nlohmann::json const& message, bridge::InvokeCall call) {

@@ -43,7 +43,7 @@ struct ModuleServices {
 };
 
 class ModuleRouter {
-public:
+  public:
     explicit ModuleRouter(ModuleServices services);
 
     // Routes one call of `moduleName` (the message's `__hostModule`). The operation is call.arguments
@@ -65,7 +65,7 @@ public:
     // The shared scopes, for growth by file drops and for the asset protocol.
     std::shared_ptr<security::Scopes> const& scopes() const { return m_services.scopes; }
 
-private:
+  private:
     void routeProcess(std::string const& operation, nlohmann::json const& message, bridge::InvokeCall call);
     void routeFs(std::string const& operation, nlohmann::json const& message, bridge::InvokeCall call);
     void routeShell(std::string const& operation, nlohmann::json const& message, bridge::InvokeCall call);

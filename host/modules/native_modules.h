@@ -26,27 +26,84 @@ inline constexpr std::array<std::string_view, 2> kWindowOperations = {"createWeb
 
 // The sub-operations of Window "manage", in order: 20 queries, then 34 changes.
 inline constexpr std::array<std::string_view, 54> kWindowManageOperations = {
-    "scaleFactor",   "innerPosition",    "outerPosition",       "innerSize",        "outerSize",
-    "isFullscreen",  "isMinimized",      "isMaximized",         "isFocused",        "isDecorated",
-    "isResizable",   "isMaximizable",    "isMinimizable",       "isClosable",       "isVisible",
-    "title",         "currentMonitor",   "primaryMonitor",      "availableMonitors", "theme",
-    "center",        "requestUserAttention", "setResizable",    "setMaximizable",   "setMinimizable",
-    "setClosable",   "setTitle",         "maximize",            "unmaximize",       "toggleMaximize",
-    "minimize",      "unminimize",       "show",                "hide",             "close",
-    "setDecorations", "setAlwaysOnTop",  "setContentProtected", "setSize",          "setMinSize",
-    "setMaxSize",    "setPosition",      "setFullscreen",       "setFocus",         "setIcon",
-    "setSkipTaskbar", "setCursorGrab",   "setCursorVisible",    "setCursorIcon",    "setCursorPosition",
-    "setIgnoreCursorEvents", "startDragging", "print",          "__toggleMaximize",
+    "scaleFactor",
+    "innerPosition",
+    "outerPosition",
+    "innerSize",
+    "outerSize",
+    "isFullscreen",
+    "isMinimized",
+    "isMaximized",
+    "isFocused",
+    "isDecorated",
+    "isResizable",
+    "isMaximizable",
+    "isMinimizable",
+    "isClosable",
+    "isVisible",
+    "title",
+    "currentMonitor",
+    "primaryMonitor",
+    "availableMonitors",
+    "theme",
+    "center",
+    "requestUserAttention",
+    "setResizable",
+    "setMaximizable",
+    "setMinimizable",
+    "setClosable",
+    "setTitle",
+    "maximize",
+    "unmaximize",
+    "toggleMaximize",
+    "minimize",
+    "unminimize",
+    "show",
+    "hide",
+    "close",
+    "setDecorations",
+    "setAlwaysOnTop",
+    "setContentProtected",
+    "setSize",
+    "setMinSize",
+    "setMaxSize",
+    "setPosition",
+    "setFullscreen",
+    "setFocus",
+    "setIcon",
+    "setSkipTaskbar",
+    "setCursorGrab",
+    "setCursorVisible",
+    "setCursorIcon",
+    "setCursorPosition",
+    "setIgnoreCursorEvents",
+    "startDragging",
+    "print",
+    "__toggleMaximize",
 };
 inline constexpr std::size_t kWindowQueryCount = 20;
 
 inline constexpr std::array<std::string_view, 5> kDialogOperations = {"openDialog", "saveDialog", "messageDialog",
-                                                                       "askDialog", "confirmDialog"};
+                                                                      "askDialog", "confirmDialog"};
 inline constexpr std::array<std::string_view, 3> kNotificationOperations = {
     "notification", "requestNotificationPermission", "isNotificationPermissionGranted"};
 inline constexpr std::array<std::string_view, 5> kGlobalShortcutOperations = {"register", "registerAll", "unregister",
-                                                                               "unregisterAll", "isRegistered"};
+                                                                              "unregisterAll", "isRegistered"};
 inline constexpr std::array<std::string_view, 2> kClipboardOperations = {"writeText", "readText"};
+
+// Refusals of the native modules' own rules (docs/page-api.md names them).
+// "a window labelled `second` already exists"
+inline std::string windowLabelTaken(std::string_view label) {
+    return "a window labelled `" + std::string(label) + "` already exists";
+}
+// "no window labelled `second`"
+inline std::string noWindowLabelled(std::string_view label) {
+    return "no window labelled `" + std::string(label) + "`";
+}
+// "shortcut `CommandOrControl+Shift+K` is already taken"
+inline std::string shortcutTaken(std::string_view shortcut) {
+    return "shortcut `" + std::string(shortcut) + "` is already taken";
+}
 
 // A Window call. For "createWebview": `label` is options.label (checked against the label rule), and
 // `manageOperation` is empty. For "manage": `label` is data.label when given (checked likewise; absent
@@ -68,7 +125,7 @@ struct NativeMessage {
 };
 
 class NativeModules {
-public:
+  public:
     virtual ~NativeModules() = default;
 
     // Each is called on the main thread and settles `call` exactly once, with bridge::settle on the main

@@ -17,7 +17,8 @@ namespace host::modules {
 Result<void> startProgram(std::string const& program, std::vector<std::string> const& arguments);
 
 // The form the Shell module takes it in, so that tests can watch what would start.
-using ProgramStarter = std::function<Result<void>(std::string const& program, std::vector<std::string> const& arguments)>;
+using ProgramStarter =
+    std::function<Result<void>(std::string const& program, std::vector<std::string> const& arguments)>;
 
 // "No such file or directory (os error 2)": the system error text for `code`.
 std::string systemErrorText(int code);

@@ -1,6 +1,8 @@
 // Router refusal texts and the naming rule of events and window labels.
 #include "host/modules/refusals.h"
 
+#include "host/bridge/bridge.h"
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -9,14 +11,17 @@
 namespace host::modules {
 
 std::string moduleNotEnabled(std::string_view moduleName) {
-    return "The `" + std::string(moduleName) + "` module is not enabled. You must enable one of its APIs in the allowlist.";
+    // The bridge refuses the same case when no router is installed; the text is the bridge's.
+    return bridge::moduleNotEnabledText(moduleName);
 }
 
 std::string notInAllowList(std::string_view name) {
     return "'" + std::string(name) + "' not in the allowlist (" + std::string(kAllowListReference) + ")";
 }
 
-std::string apiNotInAllowList() { return "API not in the allowlist (" + std::string(kAllowListReference) + ")"; }
+std::string apiNotInAllowList() {
+    return "API not in the allowlist (" + std::string(kAllowListReference) + ")";
+}
 
 std::string noNativeImplementation(std::string_view moduleName) {
     return "The " + std::string(moduleName) + " module has no native implementation in this build of the host.";

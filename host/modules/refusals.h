@@ -11,7 +11,7 @@ namespace host::modules {
 inline constexpr std::string_view kAllowListReference = "docs/page-api.md#allow-list";
 
 // A module that this host does not have: "The `Os` module is not enabled. You must enable one of its
-// APIs in the allowlist."
+// APIs in the allowlist." (the bridge's text, which it also uses when no router is installed).
 std::string moduleNotEnabled(std::string_view moduleName);
 
 // An operation this host leaves out: "'<name>' not in the allowlist (docs/page-api.md#allow-list)".
@@ -38,6 +38,8 @@ inline constexpr std::string_view kWindowLabelRefusal =
 bool isEventName(std::string_view text);
 
 // Window labels follow the same character rule as event names.
-inline bool isWindowLabel(std::string_view text) { return isEventName(text); }
+inline bool isWindowLabel(std::string_view text) {
+    return isEventName(text);
+}
 
 } // namespace host::modules

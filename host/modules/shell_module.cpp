@@ -8,7 +8,8 @@
 namespace host::modules {
 
 std::string openValidationRefusal() {
-    return std::string(kOpenFailedPrefix) + "Scoped command argument at position 0 was found, but failed regex validation " +
+    return std::string(kOpenFailedPrefix) +
+           "Scoped command argument at position 0 was found, but failed regex validation " +
            std::string(security::ShellOpenPattern::kPatternText);
 }
 

@@ -34,13 +34,13 @@ namespace host::modules {
 inline constexpr std::string_view kShellModule = "Shell";
 inline constexpr std::array<std::string_view, 1> kShellOperations = {"open"};
 // Refused before anything runs, whatever their arguments.
-inline constexpr std::array<std::string_view, 4> kShellExecuteOperations = {"execute", "executeAndReturn",
-                                                                             "stdinWrite", "killChild"};
+inline constexpr std::array<std::string_view, 4> kShellExecuteOperations = {"execute", "executeAndReturn", "stdinWrite",
+                                                                            "killChild"};
 
 // The names `with` may take, in order.
 inline constexpr std::array<std::string_view, 11> kOpenProgramNames = {
-    "open", "start", "xdg-open", "gio", "gnome-open", "kde-open", "wslview", "firefox", "google-chrome", "chromium",
-    "safari"};
+    "open",    "start",   "xdg-open",      "gio",      "gnome-open", "kde-open",
+    "wslview", "firefox", "google-chrome", "chromium", "safari"};
 
 inline constexpr std::string_view kUnknownProgramPrefix = "unknown program name: ";
 inline constexpr std::string_view kOpenFailedPrefix = "failed to open: ";

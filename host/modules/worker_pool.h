@@ -13,7 +13,7 @@
 namespace host::modules {
 
 class WorkerPool {
-public:
+  public:
     // Starts `threadCount` workers (at least one).
     explicit WorkerPool(std::size_t threadCount = 2);
     // Lets queued tasks finish, then joins the workers.
@@ -27,7 +27,7 @@ public:
     // Blocks until every task queued so far has finished (tests and shutdown).
     void waitUntilIdle();
 
-private:
+  private:
     void work();
 
     std::mutex m_mutex;

@@ -69,8 +69,8 @@ std::vector<std::string_view> splitComponents(std::string_view text) {
 }
 
 Error compileError(std::string_view text, std::string_view fault, std::size_t offset) {
-    return makeError(ErrorKind::InvalidInput, "invalid glob pattern `" + std::string(text) + "`: " +
-                                                  std::string(fault) + " at offset " + std::to_string(offset));
+    return makeError(ErrorKind::InvalidInput, "invalid glob pattern `" + std::string(text) +
+                                                  "`: " + std::string(fault) + " at offset " + std::to_string(offset));
 }
 
 // The classic two-index wildcard walk: `isRun(p)` marks an element that matches any run (backtracking to

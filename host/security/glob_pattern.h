@@ -25,7 +25,7 @@
 namespace host::security {
 
 class GlobPattern {
-public:
+  public:
     // Compiles `text`. Refuses (InvalidInput, naming the fault and its offset) a set without its closing
     // ']', an empty set, and "**" that is not a whole path component ("a**", "***").
     static Result<GlobPattern> compile(std::string_view text);
@@ -43,7 +43,7 @@ public:
     // The text the pattern was compiled from.
     std::string const& text() const { return m_text; }
 
-private:
+  private:
     struct Token {
         enum class Kind : std::uint8_t { Character, AnyCharacter, AnyRun, Set };
         Kind kind = Kind::Character;
@@ -57,8 +57,8 @@ private:
         return token;
     }
     struct Component {
-        bool recursive = false;      // "**"
-        std::vector<Token> tokens;   // otherwise
+        bool recursive = false;    // "**"
+        std::vector<Token> tokens; // otherwise
     };
 
     GlobPattern(std::string text, std::vector<Component> components)

@@ -127,7 +127,8 @@ bool PathScope::PatternSet::matchesAny(std::string_view path) const {
     return std::any_of(patterns.begin(), patterns.end(), [&](GlobPattern const& p) { return p.matches(path); });
 }
 
-Result<PathScope> PathScope::create(std::vector<std::string> const& allowed, std::vector<std::string> const& forbidden) {
+Result<PathScope> PathScope::create(std::vector<std::string> const& allowed,
+                                    std::vector<std::string> const& forbidden) {
     PathScope scope;
     auto add = [](PatternSet& set, std::string const& text) -> Result<void> {
         auto pattern = GlobPattern::compile(text);

@@ -32,7 +32,7 @@ Result<void> refuseParentComponents(std::string_view path);
 std::string rebuildPath(std::filesystem::path const& path);
 
 class PathScope {
-public:
+  public:
     // Compiles the (already variable-free) entries in order. For each allowed entry both its text and,
     // where one exists, its canonical form are added: the longest leading part without wildcards is
     // resolved to its canonical absolute form (it must exist) and the rest of the entry appended, so that
@@ -60,7 +60,7 @@ public:
     // The allowed set's pattern texts, in order.
     std::vector<std::string> allowedPatterns() const;
 
-private:
+  private:
     struct PatternSet {
         mutable std::mutex mutex;
         std::vector<GlobPattern> patterns;

@@ -17,11 +17,11 @@ inline constexpr std::string_view kHomeVariable = "$HOME";
 inline constexpr std::string_view kAppDataVariable = "$APPDATA";
 inline constexpr std::string_view kDocumentVariable = "$DOCUMENT";
 inline constexpr std::string_view kDownloadVariable = "$DOWNLOAD";
-inline constexpr std::array<std::string_view, 4> kPathVariables = {kHomeVariable, kAppDataVariable,
-                                                                   kDocumentVariable, kDownloadVariable};
+inline constexpr std::array<std::string_view, 4> kPathVariables = {kHomeVariable, kAppDataVariable, kDocumentVariable,
+                                                                   kDownloadVariable};
 
 class PathVariables {
-public:
+  public:
     // "$APPDATA" becomes the data home joined with `identifier`.
     static PathVariables fromUserFolders(UserFolders const& folders, std::string_view identifier);
 
@@ -34,7 +34,7 @@ public:
     // component is no variable comes back unchanged. Fails (NotFound) when the variable has no folder.
     Result<std::string> substitute(std::string_view entry) const;
 
-private:
+  private:
     std::filesystem::path m_home;
     std::filesystem::path m_appData;
     std::optional<std::filesystem::path> m_documents;

@@ -15,7 +15,7 @@
 namespace host::security {
 
 class ShellOpenPattern {
-public:
+  public:
     static constexpr std::string_view kPatternText = "^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+";
 
     // Compiles kPatternText with ICU, whose \w is the Unicode word class (letters, marks, decimal digits,
@@ -30,7 +30,7 @@ public:
     // the pattern never saw. Any thread: each call uses a matcher of its own.
     bool admits(std::string_view address) const;
 
-private:
+  private:
     struct Compiled;
     explicit ShellOpenPattern(std::shared_ptr<Compiled const> compiled) : m_compiled(std::move(compiled)) {}
 

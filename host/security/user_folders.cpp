@@ -83,7 +83,8 @@ std::map<std::string, std::filesystem::path, std::less<>> parseUserDirs(std::str
         if (!closed)
             continue;
         constexpr std::string_view kHomePrefix = "$HOME";
-        if (value.rfind(kHomePrefix, 0) == 0 && (value.size() == kHomePrefix.size() || value[kHomePrefix.size()] == '/')) {
+        if (value.rfind(kHomePrefix, 0) == 0 &&
+            (value.size() == kHomePrefix.size() || value[kHomePrefix.size()] == '/')) {
             std::string rest = value.substr(kHomePrefix.size());
             while (!rest.empty() && rest.front() == '/')
                 rest.erase(0, 1);

@@ -14,10 +14,10 @@
 namespace host::security {
 
 struct UserFolders {
-    std::filesystem::path home;                         // the user's home folder
-    std::filesystem::path dataHome;                     // $XDG_DATA_HOME, by default ~/.local/share
-    std::optional<std::filesystem::path> documents;     // XDG_DOCUMENTS_DIR, when the user has one
-    std::optional<std::filesystem::path> downloads;     // XDG_DOWNLOAD_DIR, when the user has one
+    std::filesystem::path home;                     // the user's home folder
+    std::filesystem::path dataHome;                 // $XDG_DATA_HOME, by default ~/.local/share
+    std::optional<std::filesystem::path> documents; // XDG_DOCUMENTS_DIR, when the user has one
+    std::optional<std::filesystem::path> downloads; // XDG_DOWNLOAD_DIR, when the user has one
 };
 
 // Looks up an environment variable; nullopt when it is not set.

@@ -13,17 +13,13 @@
 #include <string>
 #include <vector>
 
-namespace host::shell {
-// The fuzzer runs on one thread, which stands for the main thread; nothing is posted in this process.
-bool isMainThread() {
-    return true;
-}
-void postToMainThread(std::function<void()> task) {
-    task();
-}
-} // namespace host::shell
-
 namespace {
+
+// The fuzzer runs on the process's first thread, the main thread; a posted task runs at once.
+[[maybe_unused]] bool const kPosterInstalled = [] {
+    host::shell::setMainThreadPoster([](std::function<void()> task) { task(); });
+    return true;
+}();
 
 using host::bridge::InvokeCall;
 
@@ -31,14 +27,14 @@ using host::bridge::InvokeCall;
 constexpr char kKeyText[] = "0123456789abcdefghij";
 
 class FuzzWindow final : public host::shell::Window {
-  public:
+public:
     std::string const& label() const override { return m_label; }
     std::string currentUrl() const override { return url; }
     void evaluateScript(std::string const& script) override { scripts.push_back(script); }
     std::string url = "kelsor://localhost/";
     std::vector<std::string> scripts;
 
-  private:
+private:
     std::string m_label = "main";
 };
 
@@ -95,8 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
             check(literal.is_string());
         }
         for (auto const& script : window->scripts)
-            check(script.find(fuzzKey().text()) == std::string::npos ||
-                  text.find(fuzzKey().text()) != std::string_view::npos);
+            check(script.find(fuzzKey().text()) == std::string::npos || text.find(fuzzKey().text()) != std::string_view::npos);
         check(calls <= 1);
     }
     return 0;

@@ -35,7 +35,8 @@ std::string cspScriptHash(std::string_view bytes) {
     // Base64 of 32 bytes: 44 characters with one "=" of padding, and EVP_EncodeBlock's closing NUL.
     std::array<unsigned char, 45> base64{};
     int const written = EVP_EncodeBlock(base64.data(), digest.data(), static_cast<int>(digest.size()));
-    return "'sha256-" + std::string(reinterpret_cast<char const*>(base64.data()), static_cast<std::size_t>(written)) + "'";
+    return "'sha256-" + std::string(reinterpret_cast<char const*>(base64.data()), static_cast<std::size_t>(written)) +
+           "'";
 }
 
 } // namespace host::embed

@@ -27,7 +27,9 @@ std::uint32_t readBigEndian32(std::string_view bytes, std::size_t at) {
            std::uint32_t{static_cast<unsigned char>(bytes[at + 3])};
 }
 
-Error invalid(std::string text) { return makeError(ErrorKind::InvalidInput, std::move(text)); }
+Error invalid(std::string text) {
+    return makeError(ErrorKind::InvalidInput, std::move(text));
+}
 
 struct ImageInfo {
     std::uint32_t width = 0;
@@ -64,8 +66,7 @@ Result<RgbaImage> decodeBitmap(std::string_view image, ImageInfo info) {
     std::size_t const height = info.height;
     std::size_t const colourRowBytes = width * 4;
     std::size_t const maskRowBytes = (width + 31) / 32 * 4;
-    if (width > 4096 || height > 4096 ||
-        image.size() < headerBytes + colourRowBytes * height + maskRowBytes * height)
+    if (width > 4096 || height > 4096 || image.size() < headerBytes + colourRowBytes * height + maskRowBytes * height)
         return invalid("icon image: bitmap data cut short");
 
     RgbaImage decoded{std::vector<unsigned char>(width * height * 4), info.width, info.height};
@@ -134,7 +135,8 @@ Result<RgbaImage> decodeLargestIconImage(std::string_view bytes) {
         auto info = image.starts_with(kPngSignature) ? pngInfo(image) : bitmapInfo(image);
         if (!info)
             return info.error();
-        if (info->thirtyTwoBit && std::uint64_t{info->width} * info->height > std::uint64_t{bestInfo.width} * bestInfo.height) {
+        if (info->thirtyTwoBit &&
+            std::uint64_t{info->width} * info->height > std::uint64_t{bestInfo.width} * bestInfo.height) {
             best = image;
             bestInfo = *info;
         }

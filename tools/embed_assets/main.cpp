@@ -61,8 +61,7 @@ Result<Options> parseOptions(int argc, char** argv) {
             auto const parsed = std::from_chars(value.data(), value.data() + value.size(), options.jobs);
             if (parsed.ec != std::errc{} || parsed.ptr != value.data() + value.size())
                 return makeError(ErrorKind::InvalidInput, "--jobs needs a number");
-        }
-        else
+        } else
             return makeError(ErrorKind::InvalidInput, "unknown option " + std::string(option));
     }
     if (options.frontend.empty() || options.icons.empty() || options.outputDir.empty() || options.cacheDir.empty() ||
@@ -163,8 +162,8 @@ Result<void> run(Options const& options) {
     TableNames const names{options.cppNamespace, options.symbolPrefix, "\"" + options.name + ".h\"",
                            options.publicHeader};
     TableSources const sources = tableSources(data, names);
-    for (auto const& [suffix, text] : {std::pair{".h", &sources.header}, std::pair{".cpp", &sources.cpp},
-                                       std::pair{".S", &sources.assembly}}) {
+    for (auto const& [suffix, text] :
+         {std::pair{".h", &sources.header}, std::pair{".cpp", &sources.cpp}, std::pair{".S", &sources.assembly}}) {
         if (auto written = writeFileIfChanged(options.outputDir / (options.name + suffix), *text); !written)
             return written.error();
     }

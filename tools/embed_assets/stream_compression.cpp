@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <brotli/encode.h>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -62,10 +62,10 @@ std::string_view kindName(ContentKind kind) {
 
 CompressionSettings compressionFor(std::string_view key, std::size_t size) {
     std::string_view const suffix = suffixOf(key);
-    if (isOneOf(suffix, {"woff2", "woff", "png", "jpg", "jpeg", "gif", "webp", "avif", "gz", "br", "zip", "zst",
-                         "xz", "bz2", "mp3", "mp4", "webm", "ogg", "m4a"}))
+    if (isOneOf(suffix, {"woff2", "woff", "png", "jpg", "jpeg", "gif", "webp", "avif", "gz", "br", "zip", "zst", "xz",
+                         "bz2", "mp3", "mp4", "webm", "ogg", "m4a"}))
         return {kCompressedFormatQuality, ContentKind::Generic};
-    ContentKind const kind = isOneOf(suffix, {"ttf", "otf"})                                              ? ContentKind::Font
+    ContentKind const kind = isOneOf(suffix, {"ttf", "otf"}) ? ContentKind::Font
                              : isOneOf(suffix, {"html", "htm", "js", "mjs", "css", "json", "svg", "txt", "xml",
                                                 "symbols", "frag", "map", "csv", "md", ""})
                                  ? ContentKind::Text
@@ -89,7 +89,8 @@ Result<std::string> compressStream(std::string_view content, CompressionSettings
     // instead of the window asked for.
     std::unique_ptr<BrotliEncoderState, decltype(&BrotliEncoderDestroyInstance)> encoder(
         BrotliEncoderCreateInstance(nullptr, nullptr, nullptr), &BrotliEncoderDestroyInstance);
-    if (!encoder || !BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_QUALITY, static_cast<uint32_t>(settings.quality)) ||
+    if (!encoder ||
+        !BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_QUALITY, static_cast<uint32_t>(settings.quality)) ||
         !BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_LGWIN, kWindowBits) ||
         !BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_MODE, encoderMode(settings.kind)) ||
         !BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_SIZE_HINT,

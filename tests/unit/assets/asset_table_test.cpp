@@ -22,7 +22,9 @@ std::vector<unsigned char> compressed(std::string_view text, int quality = 5) {
     return stream;
 }
 
-std::string asText(MallocBuffer const& buffer) { return {reinterpret_cast<char const*>(buffer.data()), buffer.size()}; }
+std::string asText(MallocBuffer const& buffer) {
+    return {reinterpret_cast<char const*>(buffer.data()), buffer.size()};
+}
 
 // The decoder grows its output from the compressed length through 4096-byte windows; sizes around the
 // window and far beyond the compressed length (text that compresses well) are where growing goes wrong.
@@ -137,10 +139,9 @@ TEST(AssetTable, CspHashesAreTheScriptHashesThenThePagesOwn) {
     auto table = AssetTable::create({StoredAsset{"/index.html", compressed("<p>")}}, scripts,
                                     PageHashes{{"/index.html", {"'sha256-inline'"}}});
     ASSERT_TRUE(table);
-    EXPECT_EQ(table->cspHashes("/index.html"),
-              (std::vector<CspHash>{{CspHashKind::Script, "'sha256-a'"},
-                                    {CspHashKind::Script, "'sha256-b'"},
-                                    {CspHashKind::Script, "'sha256-inline'"}}));
+    EXPECT_EQ(table->cspHashes("/index.html"), (std::vector<CspHash>{{CspHashKind::Script, "'sha256-a'"},
+                                                                     {CspHashKind::Script, "'sha256-b'"},
+                                                                     {CspHashKind::Script, "'sha256-inline'"}}));
     EXPECT_EQ(table->cspHashes("/other.html"),
               (std::vector<CspHash>{{CspHashKind::Script, "'sha256-a'"}, {CspHashKind::Script, "'sha256-b'"}}));
 }

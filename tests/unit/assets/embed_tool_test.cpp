@@ -11,8 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <png.h>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace host::embed {
@@ -107,18 +107,18 @@ TEST(IconDecoding, PicksTheLargest32BitImage) {
 TEST(IconDecoding, TurnsBitmapRowsTopDownAndChannelsToRgba) {
     // 2 x 2 pixels, bottom row first, each pixel blue, green, red, alpha.
     std::vector<unsigned char> const bottomUp = {
-        3, 2, 1, 200, 6, 5, 4, 201,   // bottom row: (1,2,3) (4,5,6)
-        9, 8, 7, 202, 12, 11, 10, 0,  // top row: (7,8,9) (10,11,12, transparent)
+        3, 2, 1, 200, 6,  5,  4,  201, // bottom row: (1,2,3) (4,5,6)
+        9, 8, 7, 202, 12, 11, 10, 0,   // top row: (7,8,9) (10,11,12, transparent)
     };
-    auto decoded = decodeLargestIconImage(iconFile({{2, 32, bitmapImage(2, 32, bottomUp, std::vector<unsigned char>(8, 0))}}));
+    auto decoded =
+        decodeLargestIconImage(iconFile({{2, 32, bitmapImage(2, 32, bottomUp, std::vector<unsigned char>(8, 0))}}));
     ASSERT_TRUE(decoded) << decoded.error().text;
     EXPECT_EQ(decoded->rgba, (std::vector<unsigned char>{7, 8, 9, 202, 10, 11, 12, 0, 1, 2, 3, 200, 4, 5, 6, 201}));
 }
 
 TEST(IconDecoding, TakesAlphaFromTheMaskWhenNoAlphaByteIsSet) {
     std::vector<unsigned char> const bottomUp = {
-        3, 2, 1, 0, 6, 5, 4, 0,
-        9, 8, 7, 0, 12, 11, 10, 0,
+        3, 2, 1, 0, 6, 5, 4, 0, 9, 8, 7, 0, 12, 11, 10, 0,
     };
     // Mask rows bottom-up, 4 bytes each; a set bit (from the high bit on) is a transparent pixel.
     std::vector<unsigned char> const mask = {0x80, 0, 0, 0, 0x40, 0, 0, 0};
@@ -128,7 +128,8 @@ TEST(IconDecoding, TakesAlphaFromTheMaskWhenNoAlphaByteIsSet) {
 }
 
 TEST(IconDecoding, RefusesMalformedFiles) {
-    std::string const good = iconFile({{2, 32, bitmapImage(2, 32, solid(2, {1, 2, 3, 4}), std::vector<unsigned char>(8, 0))}});
+    std::string const good =
+        iconFile({{2, 32, bitmapImage(2, 32, solid(2, {1, 2, 3, 4}), std::vector<unsigned char>(8, 0))}});
     std::string cursor = good;
     cursor[2] = 2;
     std::string outside = good;
@@ -184,11 +185,11 @@ void writeFile(std::filesystem::path const& path, std::string const& content) {
 }
 
 class EmbedAssetsTool : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        m_root = std::filesystem::temp_directory_path() /
-                 ("embed_assets_test_" + std::to_string(::getpid()) + "_" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_root =
+            std::filesystem::temp_directory_path() / ("embed_assets_test_" + std::to_string(::getpid()) + "_" +
+                                                      testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(m_root);
         writeFile(m_root / "front/index.html", "<!DOCTYPE html><p>start</p>");
         writeFile(m_root / "front/app.js", "console.log('one');");

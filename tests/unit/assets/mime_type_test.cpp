@@ -113,8 +113,14 @@ TEST(SniffContentType, RecognisesSignaturesAndRefusesNearMisses) {
         {"riff of another form", "RIFF\x10\0\0\0ABCD"sv, std::nullopt},
         {"bitmap", bitmap, "image/bmp"},
         {"BM text is not a bitmap", bitmapBadHeader, std::nullopt},
-        {"avif", "\0\0\0\x1C" "ftypavif"sv, "image/avif"},
-        {"mp4", "\0\0\0\x1C" "ftypisom"sv, "video/mp4"},
+        {"avif",
+         "\0\0\0\x1C"
+         "ftypavif"sv,
+         "image/avif"},
+        {"mp4",
+         "\0\0\0\x1C"
+         "ftypisom"sv,
+         "video/mp4"},
         {"webm", "\x1A\x45\xDF\xA3\x9F\x42\x82\x84webm"sv, "video/webm"},
         {"mp3 with tag", "ID3\x04\0"sv, "audio/mpeg"},
         {"ogg", "OggS\0\2"sv, "audio/ogg"},
@@ -126,10 +132,16 @@ TEST(SniffContentType, RecognisesSignaturesAndRefusesNearMisses) {
         {"woff", "wOFF\0\1\0\0"sv, "font/woff"},
         {"zip", "PK\3\4\x14\0"sv, "application/zip"},
         {"gzip", "\x1F\x8B\x08\0"sv, "application/gzip"},
-        {"xz", "\xFD" "7zXZ\0\0"sv, "application/x-xz"},
+        {"xz",
+         "\xFD"
+         "7zXZ\0\0"sv,
+         "application/x-xz"},
         {"tar", tar, "application/x-tar"},
         {"pdf", "%PDF-1.7", "application/pdf"},
-        {"elf", "\x7F" "ELF\2\1\1"sv, "application/x-executable"},
+        {"elf",
+         "\x7F"
+         "ELF\2\1\1"sv,
+         "application/x-executable"},
         {"windows executable", portableExecutable, "application/vnd.microsoft.portable-executable"},
         {"MZ without a PE header", dosStub, std::nullopt},
     };

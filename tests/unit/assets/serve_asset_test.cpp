@@ -48,9 +48,9 @@ void expectHeaders(AssetResponse const& response, std::string_view contentType) 
 TEST(ServeAsset, AnswersRequestAddressesWithFallbacksAndOneDiagnostic) {
     struct Case {
         std::string_view name, address;
-        std::string_view servedKey;   // the fixture file whose bytes make the body
+        std::string_view servedKey; // the fixture file whose bytes make the body
         std::string_view contentType;
-        std::string_view missedPath;  // the request path in the diagnostic line; empty: no line
+        std::string_view missedPath; // the request path in the diagnostic line; empty: no line
     };
     constexpr Case kCases[] = {
         {"bare origin", "kelsor://localhost", "/index.html", "text/html", ""},
@@ -65,6 +65,10 @@ TEST(ServeAsset, AnswersRequestAddressesWithFallbacksAndOneDiagnostic) {
         {"folder without page, trailing slash", "kelsor://localhost/assets/", "/index.html", "text/html", "assets"},
         {"page found by .html", "kelsor://localhost/about", "/about.html", "text/html", "about"},
         {"folder found by its index page", "kelsor://localhost/docs", "/docs/index.html", "text/html", "docs"},
+        {".html before the folder's page", "kelsor://localhost/guide", "/guide.html", "text/html", "guide"},
+        {"trailing slash still takes .html first", "kelsor://localhost/guide/", "/guide.html", "text/html", "guide"},
+        {"type from the request path, not the fallback key", "kelsor://localhost/readme.txt", "/readme.txt.html",
+         "text/plain", "readme.txt"},
         {"folder with slash found by its index page", "kelsor://localhost/docs/", "/docs/index.html", "text/html",
          "docs"},
         {"missing image gets the start page as html", "kelsor://localhost/assets/missing.png", "/index.html",
@@ -74,17 +78,16 @@ TEST(ServeAsset, AnswersRequestAddressesWithFallbacksAndOneDiagnostic) {
          "application/wasm", ""},
         {"doubled separators", "kelsor://localhost//canvaskit//canvaskit.wasm", "/canvaskit/canvaskit.wasm",
          "application/wasm", ""},
-        {"backslash", "kelsor://localhost/canvaskit\\canvaskit.wasm", "/canvaskit/canvaskit.wasm",
-         "application/wasm", ""},
+        {"backslash", "kelsor://localhost/canvaskit\\canvaskit.wasm", "/canvaskit/canvaskit.wasm", "application/wasm",
+         ""},
         {"dot step", "kelsor://localhost/./flutter.js", "/flutter.js", "text/javascript", ""},
-        {"inner dot step", "kelsor://localhost/canvaskit/./canvaskit.js", "/canvaskit/canvaskit.js",
-         "text/javascript", ""},
+        {"inner dot step", "kelsor://localhost/canvaskit/./canvaskit.js", "/canvaskit/canvaskit.js", "text/javascript",
+         ""},
         {"parent step is not resolved", "kelsor://localhost/docs/../about.html", "/index.html", "text/html",
          "docs/../about.html"},
         {"encoded space", "kelsor://localhost/with%20space.txt", "/with space.txt", "text/plain", ""},
         {"encoded two-byte character", "kelsor://localhost/caf%C3%A9.txt", "/caf\xC3\xA9.txt", "text/plain", ""},
-        {"decoded invalid UTF-8", "kelsor://localhost/caf%C3.txt", "/index.html", "text/html",
-         "caf\xEF\xBF\xBD.txt"},
+        {"decoded invalid UTF-8", "kelsor://localhost/caf%C3.txt", "/index.html", "text/html", "caf\xEF\xBF\xBD.txt"},
         {"another host under the scheme", "kelsor://cdn.localhost/flutter.js", "/index.html", "text/html", ""},
         {"png", "kelsor://localhost/favicon.png", "/favicon.png", "image/png", ""},
         {"svg with an XML declaration", "kelsor://localhost/modal/dark/apple_logo.svg", "/modal/dark/apple_logo.svg",
@@ -94,12 +97,12 @@ TEST(ServeAsset, AnswersRequestAddressesWithFallbacksAndOneDiagnostic) {
         {"ttf", "kelsor://localhost/assets/packages/cupertino_icons/assets/CupertinoIcons.ttf",
          "/assets/packages/cupertino_icons/assets/CupertinoIcons.ttf", "application/font-sfnt", ""},
         {"NOTICES", "kelsor://localhost/assets/NOTICES", "/assets/NOTICES", "text/html", ""},
-        {"symbols", "kelsor://localhost/canvaskit/canvaskit.js.symbols", "/canvaskit/canvaskit.js.symbols",
-         "text/html", ""},
+        {"symbols", "kelsor://localhost/canvaskit/canvaskit.js.symbols", "/canvaskit/canvaskit.js.symbols", "text/html",
+         ""},
         {"shader", "kelsor://localhost/assets/shaders/ink_sparkle.frag", "/assets/shaders/ink_sparkle.frag",
          "text/html", ""},
-        {"bin", "kelsor://localhost/assets/AssetManifest.bin", "/assets/AssetManifest.bin",
-         "application/octet-stream", ""},
+        {"bin", "kelsor://localhost/assets/AssetManifest.bin", "/assets/AssetManifest.bin", "application/octet-stream",
+         ""},
         {"bin.json", "kelsor://localhost/assets/AssetManifest.bin.json", "/assets/AssetManifest.bin.json",
          "application/json", ""},
         {"module script", "kelsor://localhost/module.mjs", "/module.mjs", "text/javascript", ""},
@@ -132,13 +135,15 @@ TEST(ServeAsset, ServesPagesAsTextWithReplacementCharacters) {
     auto response = serveAsset(fixture::embeddedAssetTable(), "kelsor://localhost/broken-text.html");
     ASSERT_TRUE(response);
     expectHeaders(*response, "text/html");
-    EXPECT_EQ(bodyText(*response), "<!DOCTYPE html>\n<p>a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD\xEF\xBF\xBD"
+    EXPECT_EQ(bodyText(*response), "<!DOCTYPE html>\n<p>a\xEF\xBF\xBD"
+                                   "b\xEF\xBF\xBD"
+                                   "c\xEF\xBF\xBD\xEF\xBF\xBD"
                                    "d \xC3\xA9</p>\n");
 
     // The same bytes outside a page are served untouched.
     auto const broken = readFrontEndFile("/broken-text.html");
-    auto plain = AssetTable::create({StoredAsset{"/broken.txt", compressed(broken)},
-                                     StoredAsset{"/index.html", compressed("<!DOCTYPE html>")}});
+    auto plain = AssetTable::create(
+        {StoredAsset{"/broken.txt", compressed(broken)}, StoredAsset{"/index.html", compressed("<!DOCTYPE html>")}});
     ASSERT_TRUE(plain);
     auto text = serveAsset(*plain, "kelsor://localhost/broken.txt");
     ASSERT_TRUE(text);
@@ -177,10 +182,17 @@ TEST(ServeAsset, FailsWhenEvenTheStartPageIsMissing) {
     // Brotli streams carry no checksum: cutting the stream short is what makes it fail for certain.
     corruptPage.resize(corruptPage.size() - 2);
     Case cases[] = {
-        {"empty table, start page requested", {}, "kelsor://localhost/",
+        {"empty table, start page requested",
+         {},
+         "kelsor://localhost/",
          "Asset `index.html` not found; fallback to index.html.html\n"},
-        {"empty table, missing file", {}, "kelsor://localhost/app.js", "Asset `app.js` not found; fallback to app.js.html\n"},
-        {"corrupt start page", {StoredAsset{"/index.html", corruptPage}}, "kelsor://localhost",
+        {"empty table, missing file",
+         {},
+         "kelsor://localhost/app.js",
+         "Asset `app.js` not found; fallback to app.js.html\n"},
+        {"corrupt start page",
+         {StoredAsset{"/index.html", corruptPage}},
+         "kelsor://localhost",
          "Asset `index.html` not found; fallback to index.html.html\n"},
     };
     for (auto& c : cases) {

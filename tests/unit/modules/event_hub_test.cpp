@@ -35,7 +35,7 @@ TEST(EventDeliveryScript, IsOneCallWithAJsonObject) {
 }
 
 class EventModule : public host::testing::RouterFixture {
-protected:
+  protected:
     void SetUp() override {
         RouterFixture::SetUp();
         second = std::make_shared<RecordingWindow>("second");
@@ -64,7 +64,10 @@ TEST_F(EventModule, EmitReachesTheListenersThatHearIt) {
     EXPECT_TRUE(emitted.resolved);
     std::vector<json> const mainSeen = deliveriesIn(*window);
     ASSERT_EQ(mainSeen.size(), 1u);
-    EXPECT_EQ(mainSeen[0], (json{{"event", "ping"}, {"windowLabel", nullptr}, {"payload", {{"n", 1}}}, {"id", mainAll}, {"handler", 100}}));
+    EXPECT_EQ(
+        mainSeen[0],
+        (json{
+            {"event", "ping"}, {"windowLabel", nullptr}, {"payload", {{"n", 1}}}, {"id", mainAll}, {"handler", 100}}));
     std::vector<json> const secondSeen = deliveriesIn(*second);
     ASSERT_EQ(secondSeen.size(), 2u);
     EXPECT_EQ(secondSeen[0]["id"], secondAll);
@@ -103,8 +106,11 @@ TEST_F(EventModule, HostEventsGoToOneWindowsListeners) {
     EXPECT_EQ(router->events().emitToWindow(*window, "host://file-drop", json::array({"/home/ada/a.txt"})), 1u);
     std::vector<json> const seen = deliveriesIn(*window);
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0], (json{{"event", "host://file-drop"}, {"windowLabel", "main"}, {"payload", {"/home/ada/a.txt"}},
-                             {"id", seen[0]["id"]}, {"handler", 100}}));
+    EXPECT_EQ(seen[0], (json{{"event", "host://file-drop"},
+                             {"windowLabel", "main"},
+                             {"payload", {"/home/ada/a.txt"}},
+                             {"id", seen[0]["id"]},
+                             {"handler", 100}}));
     EXPECT_TRUE(deliveriesIn(*second).empty());
 
     router->events().forgetWindow(*window);
@@ -141,10 +147,12 @@ TEST_F(EventModule, NamesAndLabelsFollowTheCharacterRule) {
         {"label of a listener", {{"cmd", "listen"}, {"event", "ok"}, {"windowLabel", "a*"}, {"handler", 1}}, labelText},
         {"missing event", {{"cmd", "emit"}}, "missing field `event`"},
         {"missing handler", {{"cmd", "listen"}, {"event", "ok"}}, "missing field `handler`"},
-        {"negative handler", {{"cmd", "listen"}, {"event", "ok"}, {"handler", -1}},
+        {"negative handler",
+         {{"cmd", "listen"}, {"event", "ok"}, {"handler", -1}},
          "invalid value for field `handler`: expected an unsigned integer"},
         {"missing listener id", {{"cmd", "unlisten"}, {"event", "ok"}}, "missing field `eventId`"},
-        {"unknown operation", {{"cmd", "once"}, {"event", "ok"}},
+        {"unknown operation",
+         {{"cmd", "once"}, {"event", "ok"}},
          "unknown operation `once`, expected one of `listen`, `unlisten`, `emit`"},
     };
     for (Case const& c : cases) {
@@ -152,8 +160,9 @@ TEST_F(EventModule, NamesAndLabelsFollowTheCharacterRule) {
         Answer const answer = call("Event", c.message);
         EXPECT_EQ(answer.replies, 1u);
         EXPECT_EQ(answer.resolved, c.refusal.is_null());
-        if (!c.refusal.is_null())
+        if (!c.refusal.is_null()) {
             EXPECT_EQ(answer.value, c.refusal);
+        }
     }
     EXPECT_EQ(router->events().listenerCount(), 0u);
 }

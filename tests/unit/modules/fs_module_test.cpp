@@ -13,7 +13,7 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 class FsOperations : public host::testing::RouterFixture {
-protected:
+  protected:
     std::string inHome(std::string_view relative) const { return (home / relative).string(); }
     std::string outside(std::string_view relative) const { return (tree / "outside" / relative).string(); }
 };
@@ -34,8 +34,8 @@ TEST_F(FsOperations, BinaryBytesRoundTripThroughWriteAndRead) {
     ASSERT_TRUE(read.resolved);
     EXPECT_EQ(read.value, bytes);
 
-    Answer const appended =
-        call("Fs", {{"cmd", "writeFile"}, {"path", inHome("all.bin")}, {"contents", {65}}, {"options", {{"append", true}}}});
+    Answer const appended = call(
+        "Fs", {{"cmd", "writeFile"}, {"path", inHome("all.bin")}, {"contents", {65}}, {"options", {{"append", true}}}});
     EXPECT_TRUE(appended.resolved);
     EXPECT_EQ(readWholeFile(home / "all.bin").size(), 257u);
     Answer const replaced = call("Fs", {{"cmd", "writeFile"}, {"path", inHome("all.bin")}, {"contents", {66, 67}}});
@@ -50,9 +50,14 @@ TEST_F(FsOperations, ContentsMustBeBytes) {
         std::string refusal;
     };
     Case const cases[] = {
-        {"text instead of bytes", "hello", "invalid type for field `contents`: expected an array of byte numbers, found a string"},
-        {"number above a byte", {1, 256}, "invalid value for field `contents`: expected an array of byte numbers from 0 to 255"},
-        {"negative number", {-1}, "invalid value for field `contents`: expected an array of byte numbers from 0 to 255"},
+        {"text instead of bytes", "hello",
+         "invalid type for field `contents`: expected an array of byte numbers, found a string"},
+        {"number above a byte",
+         {1, 256},
+         "invalid value for field `contents`: expected an array of byte numbers from 0 to 255"},
+        {"negative number",
+         {-1},
+         "invalid value for field `contents`: expected an array of byte numbers from 0 to 255"},
         {"fraction", {1.5}, "invalid value for field `contents`: expected an array of byte numbers from 0 to 255"},
         {"text item", {"a"}, "invalid value for field `contents`: expected an array of byte numbers from 0 to 255"},
     };
@@ -77,7 +82,8 @@ TEST_F(FsOperations, TextReadsNeedUtf8) {
     EXPECT_EQ(latin1.value, "failed to read file `" + inHome("latin1.txt") + "`: not valid UTF-8 text");
     Answer const missing = call("Fs", {{"cmd", "readTextFile"}, {"path", inHome("missing.txt")}});
     EXPECT_FALSE(missing.resolved);
-    EXPECT_EQ(missing.value, "failed to read file `" + inHome("missing.txt") + "`: No such file or directory (os error 2)");
+    EXPECT_EQ(missing.value,
+              "failed to read file `" + inHome("missing.txt") + "`: No such file or directory (os error 2)");
 }
 
 TEST_F(FsOperations, ReadDirListsSortedEntriesAndRecursesWithoutFollowingLinks) {
@@ -109,7 +115,8 @@ TEST_F(FsOperations, FolderOperations) {
     EXPECT_EQ(again.value, "failed to create folder `" + inHome("made") + "`: File exists (os error 17)");
     Answer const nested = call("Fs", {{"cmd", "createDir"}, {"path", inHome("x/y/z")}});
     EXPECT_FALSE(nested.resolved);
-    EXPECT_TRUE(call("Fs", {{"cmd", "createDir"}, {"path", inHome("x/y/z")}, {"options", {{"recursive", true}}}}).resolved);
+    EXPECT_TRUE(
+        call("Fs", {{"cmd", "createDir"}, {"path", inHome("x/y/z")}, {"options", {{"recursive", true}}}}).resolved);
     EXPECT_TRUE(fs::is_directory(home / "x/y/z"));
 
     Answer const notEmpty = call("Fs", {{"cmd", "removeDir"}, {"path", inHome("x")}});
@@ -120,7 +127,8 @@ TEST_F(FsOperations, FolderOperations) {
 
     tree.file("home/plain.txt");
     Answer const fileAsFolder = call("Fs", {{"cmd", "removeDir"}, {"path", inHome("plain.txt")}});
-    EXPECT_EQ(fileAsFolder.value, "failed to remove folder `" + inHome("plain.txt") + "`: Not a directory (os error 20)");
+    EXPECT_EQ(fileAsFolder.value,
+              "failed to remove folder `" + inHome("plain.txt") + "`: Not a directory (os error 20)");
     Answer const folderAsFile = call("Fs", {{"cmd", "removeFile"}, {"path", inHome("made")}});
     EXPECT_EQ(folderAsFile.value, "failed to remove file `" + inHome("made") + "`: Is a directory (os error 21)");
     EXPECT_TRUE(call("Fs", {{"cmd", "removeFile"}, {"path", inHome("plain.txt")}}).resolved);
@@ -131,7 +139,8 @@ TEST_F(FsOperations, RecursiveRemovalRemovesLinksButNotWhatTheyLeadTo) {
     tree.file("home/Documents/keep.txt");
     tree.file("home/doomed/file.txt");
     tree.link("home/doomed/docs-link", home / "Documents");
-    EXPECT_TRUE(call("Fs", {{"cmd", "removeDir"}, {"path", inHome("doomed")}, {"options", {{"recursive", true}}}}).resolved);
+    EXPECT_TRUE(
+        call("Fs", {{"cmd", "removeDir"}, {"path", inHome("doomed")}, {"options", {{"recursive", true}}}}).resolved);
     EXPECT_FALSE(fs::exists(home / "doomed"));
     EXPECT_TRUE(fs::exists(home / "Documents/keep.txt"));
 }
@@ -167,9 +176,12 @@ TEST_F(FsOperations, CopyAndRenameCheckBothEnds) {
         call("Fs", {{"cmd", "copyFile"}, {"source", inHome("source.txt")}, {"destination", inHome("sub/../copy.txt")}});
     EXPECT_EQ(traversal.value, "cannot traverse directory, rewrite the path without the use of `../`");
 
-    EXPECT_TRUE(call("Fs", {{"cmd", "copyFile"}, {"source", inHome("source.txt")}, {"destination", inHome("copy.txt")}}).resolved);
+    EXPECT_TRUE(call("Fs", {{"cmd", "copyFile"}, {"source", inHome("source.txt")}, {"destination", inHome("copy.txt")}})
+                    .resolved);
     EXPECT_EQ(readWholeFile(home / "copy.txt"), "payload");
-    EXPECT_TRUE(call("Fs", {{"cmd", "renameFile"}, {"source", inHome("copy.txt")}, {"destination", inHome("moved.txt")}}).resolved);
+    EXPECT_TRUE(
+        call("Fs", {{"cmd", "renameFile"}, {"source", inHome("copy.txt")}, {"destination", inHome("moved.txt")}})
+            .resolved);
     EXPECT_FALSE(fs::exists(home / "copy.txt"));
     EXPECT_EQ(readWholeFile(home / "moved.txt"), "payload");
 }
@@ -182,15 +194,19 @@ TEST_F(FsOperations, ExistsAndTheBaseFolderOption) {
     Answer const outsideAnswer = call("Fs", {{"cmd", "exists"}, {"path", outside("x")}});
     EXPECT_FALSE(outsideAnswer.resolved);
 
-    Answer const based = call("Fs", {{"cmd", "readTextFile"}, {"path", "settings.json"}, {"options", {{"baseDir", "$APPDATA"}}}});
+    Answer const based =
+        call("Fs", {{"cmd", "readTextFile"}, {"path", "settings.json"}, {"options", {{"baseDir", "$APPDATA"}}}});
     EXPECT_TRUE(based.resolved);
     EXPECT_EQ(based.value, "{}");
     EXPECT_EQ(call("Fs", {{"cmd", "exists"}, {"path", "x.txt"}, {"options", {{"baseDir", "$APPDATA"}}}}).value, false);
     // An absolute path replaces the base folder, and is checked as such.
     tree.file("outside/abs.txt");
-    Answer const absolute = call("Fs", {{"cmd", "readFile"}, {"path", outside("abs.txt")}, {"options", {{"baseDir", "$HOME"}}}});
+    Answer const absolute =
+        call("Fs", {{"cmd", "readFile"}, {"path", outside("abs.txt")}, {"options", {{"baseDir", "$HOME"}}}});
     EXPECT_EQ(absolute.value, "path not allowed on the configured scope: " + outside("abs.txt"));
-    EXPECT_TRUE(call("Fs", {{"cmd", "writeFile"}, {"path", "new.txt"}, {"contents", {49}}, {"options", {{"baseDir", "$HOME"}}}}).resolved);
+    EXPECT_TRUE(
+        call("Fs", {{"cmd", "writeFile"}, {"path", "new.txt"}, {"contents", {49}}, {"options", {{"baseDir", "$HOME"}}}})
+            .resolved);
     EXPECT_EQ(readWholeFile(home / "new.txt"), "1");
 
     Answer const unknownBase = call("Fs", {{"cmd", "exists"}, {"path", "x"}, {"options", {{"baseDir", "$TEMP"}}}});
@@ -222,7 +238,9 @@ TEST_F(FsOperations, EveryOperationChecksItsPath) {
         Answer const answer = call("Fs", message);
         EXPECT_EQ(answer.replies, 1u);
         EXPECT_FALSE(answer.resolved);
-        EXPECT_EQ(answer.value.get<std::string>().rfind("path not allowed on the configured scope: " + inHome("escape"), 0), 0u);
+        EXPECT_EQ(
+            answer.value.get<std::string>().rfind("path not allowed on the configured scope: " + inHome("escape"), 0),
+            0u);
     }
     EXPECT_EQ(readWholeFile(tree / "outside/secret.txt"), "secret");
     EXPECT_FALSE(fs::exists(tree / "outside/new.txt"));
@@ -232,8 +250,11 @@ TEST_F(FsOperations, EveryOperationChecksItsPath) {
 TEST_F(FsOperations, RepliesComeFromTheMainThreadQueue) {
     tree.file("home/q.txt", "q");
     window->scripts.clear();
-    router->route("Fs", bridge::InvokeCall{window, "host", {{"message", {{"cmd", "readTextFile"}, {"path", inHome("q.txt")}}}},
-                                           host::testing::kSuccessId, host::testing::kFailureId});
+    router->route("Fs", bridge::InvokeCall{window,
+                                           "host",
+                                           {{"message", {{"cmd", "readTextFile"}, {"path", inHome("q.txt")}}}},
+                                           host::testing::kSuccessId,
+                                           host::testing::kFailureId});
     workers->waitUntilIdle();
     // The worker has finished, but nothing reaches the page until the main thread runs its queue.
     EXPECT_TRUE(window->scripts.empty());

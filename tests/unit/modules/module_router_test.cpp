@@ -26,40 +26,68 @@ TEST_F(ModuleRouting, EveryRefusalTextOnce) {
     };
     std::string const outside = (tree / "outside.txt").string();
     Case const cases[] = {
-        {"module this host lacks", "Os", {{"message", {{"cmd", "platform"}}}},
+        {"module this host lacks",
+         "Os",
+         {{"message", {{"cmd", "platform"}}}},
          "The `Os` module is not enabled. You must enable one of its APIs in the allowlist."},
         {"no message", "App", json::object(), "missing field `message`"},
-        {"message of the wrong type", "App", {{"message", "getAppName"}},
+        {"message of the wrong type",
+         "App",
+         {{"message", "getAppName"}},
          "invalid type for field `message`: expected an object, found a string"},
         {"message without cmd", "App", {{"message", json::object()}}, "missing field `cmd`"},
-        {"cmd of the wrong type", "App", {{"message", {{"cmd", 7}}}},
+        {"cmd of the wrong type",
+         "App",
+         {{"message", {{"cmd", 7}}}},
          "invalid type for field `cmd`: expected a string, found a number"},
-        {"Shell execute", "Shell", {{"message", {{"cmd", "execute"}, {"program", "sh"}, {"args", {"-c", "id"}}}}},
+        {"Shell execute",
+         "Shell",
+         {{"message", {{"cmd", "execute"}, {"program", "sh"}, {"args", {"-c", "id"}}}}},
          std::string("'shell > execute or shell > sidecar'") + kAllowListTail},
         {"App show", "App", {{"message", {{"cmd", "show"}}}}, "API not in the allowlist (docs/page-api.md#allow-list)"},
-        {"Window operation it lacks", "Window", {{"message", {{"cmd", "fly"}}}}, std::string("'window'") + kAllowListTail},
-        {"Window manage sub-operation it lacks", "Window",
-         {{"message", {{"cmd", "manage"}, {"data", {{"cmd", {{"type", "fly"}}}}}}}}, std::string("'window'") + kAllowListTail},
-        {"developer tools toggle", "Window",
+        {"Window operation it lacks",
+         "Window",
+         {{"message", {{"cmd", "fly"}}}},
+         std::string("'window'") + kAllowListTail},
+        {"Window manage sub-operation it lacks",
+         "Window",
+         {{"message", {{"cmd", "manage"}, {"data", {{"cmd", {{"type", "fly"}}}}}}}},
+         std::string("'window'") + kAllowListTail},
+        {"developer tools toggle",
+         "Window",
          {{"message", {{"cmd", "manage"}, {"data", {{"cmd", {{"type", "__toggleDevtools"}}}}}}}},
          std::string("'devtools'") + kAllowListTail},
-        {"Fs parent component", "Fs", {{"message", {{"cmd", "readFile"}, {"path", (home / "a/../b").string()}}}},
+        {"Fs parent component",
+         "Fs",
+         {{"message", {{"cmd", "readFile"}, {"path", (home / "a/../b").string()}}}},
          "cannot traverse directory, rewrite the path without the use of `../`"},
-        {"Fs path outside the scope", "Fs", {{"message", {{"cmd", "readFile"}, {"path", outside}}}},
+        {"Fs path outside the scope",
+         "Fs",
+         {{"message", {{"cmd", "readFile"}, {"path", outside}}}},
          "path not allowed on the configured scope: " + outside},
-        {"Shell open address the pattern refuses", "Shell", {{"message", {{"cmd", "open"}, {"path", "file:///etc/passwd"}}}},
+        {"Shell open address the pattern refuses",
+         "Shell",
+         {{"message", {{"cmd", "open"}, {"path", "file:///etc/passwd"}}}},
          R"(failed to open: Scoped command argument at position 0 was found, but failed regex validation ^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)"},
-        {"Shell open program it does not know", "Shell",
+        {"Shell open program it does not know",
+         "Shell",
          {{"message", {{"cmd", "open"}, {"path", "https://example.com"}, {"with", "netscape"}}}},
          "unknown program name: netscape"},
-        {"event name with a blank", "Event", {{"message", {{"cmd", "emit"}, {"event", "file drop"}}}},
+        {"event name with a blank",
+         "Event",
+         {{"message", {{"cmd", "emit"}, {"event", "file drop"}}}},
          "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."},
-        {"window label with a dot", "Window",
+        {"window label with a dot",
+         "Window",
          {{"message", {{"cmd", "createWebview"}, {"options", {{"label", "second.window"}, {"url", "index.html"}}}}}},
          "Window labels must only include alphanumeric characters, `-`, `/`, `:` and `_`."},
-        {"operation another module lacks", "Process", {{"message", {{"cmd", "kill"}}}},
+        {"operation another module lacks",
+         "Process",
+         {{"message", {{"cmd", "kill"}}}},
          "unknown operation `kill`, expected one of `exit`, `relaunch`"},
-        {"native module not installed", "Clipboard", {{"message", {{"cmd", "readText"}}}},
+        {"native module not installed",
+         "Clipboard",
+         {{"message", {{"cmd", "readText"}}}},
          "The Clipboard module has no native implementation in this build of the host."},
     };
     for (Case const& c : cases) {
@@ -79,7 +107,8 @@ TEST_F(ModuleRouting, ModulesThisHostLacksAreRefusedByName) {
         Answer const answer = call(name, {{"cmd", "anything"}});
         EXPECT_EQ(answer.replies, 1u);
         EXPECT_FALSE(answer.resolved);
-        EXPECT_EQ(answer.value, "The `" + name + "` module is not enabled. You must enable one of its APIs in the allowlist.");
+        EXPECT_EQ(answer.value,
+                  "The `" + name + "` module is not enabled. You must enable one of its APIs in the allowlist.");
     }
 }
 
@@ -116,7 +145,8 @@ TEST_F(ModuleRouting, AppAnswers) {
         {"show", false, "API not in the allowlist (docs/page-api.md#allow-list)"},
         {"hide", false, "API not in the allowlist (docs/page-api.md#allow-list)"},
         {"getTauriVersion", false,
-         "unknown operation `getTauriVersion`, expected one of `getAppVersion`, `getAppName`, `getHostVersion`, `show`, `hide`"},
+         "unknown operation `getTauriVersion`, expected one of `getAppVersion`, `getAppName`, `getHostVersion`, "
+         "`show`, `hide`"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.operation);
@@ -151,21 +181,25 @@ TEST_F(ModuleRouting, ProcessExitAndRelaunchGoThroughTheHooks) {
 
 // A native side that records what reaches it and answers with the operation's name.
 class RecordingNativeModules final : public NativeModules {
-public:
+  public:
     void window(bridge::InvokeCall call, WindowMessage message) override {
         windows.push_back(message);
         bridge::settle(call, bridge::Outcome::resolved(message.manageOperation.empty() ? message.operation
                                                                                        : message.manageOperation));
     }
     void dialog(bridge::InvokeCall call, NativeMessage message) override { answer("Dialog", call, message); }
-    void notification(bridge::InvokeCall call, NativeMessage message) override { answer("Notification", call, message); }
-    void globalShortcut(bridge::InvokeCall call, NativeMessage message) override { answer("GlobalShortcut", call, message); }
+    void notification(bridge::InvokeCall call, NativeMessage message) override {
+        answer("Notification", call, message);
+    }
+    void globalShortcut(bridge::InvokeCall call, NativeMessage message) override {
+        answer("GlobalShortcut", call, message);
+    }
     void clipboard(bridge::InvokeCall call, NativeMessage message) override { answer("Clipboard", call, message); }
 
     std::vector<WindowMessage> windows;
     std::vector<std::string> others;
 
-private:
+  private:
     void answer(std::string const& module, bridge::InvokeCall const& call, NativeMessage const& message) {
         others.push_back(module + "." + message.operation);
         bridge::settle(call, bridge::Outcome::resolved(message.operation));
@@ -179,7 +213,8 @@ TEST_F(ModuleRouting, WindowManageHandsEverySubOperationOnInOrder) {
         std::string const type(kWindowManageOperations[i]);
         SCOPED_TRACE(type);
         Answer const answer =
-            call("Window", {{"cmd", "manage"}, {"data", {{"label", "main"}, {"cmd", {{"type", type}, {"payload", {{"n", i}}}}}}}});
+            call("Window", {{"cmd", "manage"},
+                            {"data", {{"label", "main"}, {"cmd", {{"type", type}, {"payload", {{"n", i}}}}}}}});
         EXPECT_TRUE(answer.resolved);
         EXPECT_EQ(answer.value, type);
         ASSERT_EQ(native->windows.size(), i + 1);
@@ -208,14 +243,19 @@ TEST_F(ModuleRouting, WindowMessagesAreDecodedBeforeTheNativeSideSeesThem) {
     };
     Case const cases[] = {
         {"manage without data", {{"cmd", "manage"}}, "missing field `data`"},
-        {"manage data of the wrong type", {{"cmd", "manage"}, {"data", 1}},
+        {"manage data of the wrong type",
+         {{"cmd", "manage"}, {"data", 1}},
          "invalid type for field `data`: expected an object, found a number"},
         {"manage without a sub-operation", {{"cmd", "manage"}, {"data", json::object()}}, "missing field `cmd`"},
-        {"sub-operation without a type", {{"cmd", "manage"}, {"data", {{"cmd", json::object()}}}}, "missing field `type`"},
-        {"bad target label", {{"cmd", "manage"}, {"data", {{"label", "a b"}, {"cmd", {{"type", "close"}}}}}},
+        {"sub-operation without a type",
+         {{"cmd", "manage"}, {"data", {{"cmd", json::object()}}}},
+         "missing field `type`"},
+        {"bad target label",
+         {{"cmd", "manage"}, {"data", {{"label", "a b"}, {"cmd", {{"type", "close"}}}}}},
          "Window labels must only include alphanumeric characters, `-`, `/`, `:` and `_`."},
         {"createWebview without options", {{"cmd", "createWebview"}}, "missing field `options`"},
-        {"createWebview without a label", {{"cmd", "createWebview"}, {"options", {{"url", "x.html"}}}},
+        {"createWebview without a label",
+         {{"cmd", "createWebview"}, {"options", {{"url", "x.html"}}}},
          "missing field `label`"},
         {"developer tools as an operation", {{"cmd", "__toggleDevtools"}}, std::string("'devtools'") + kAllowListTail},
         {"sub-operation name as an operation", {{"cmd", "setTitle"}}, std::string("'window'") + kAllowListTail},
@@ -230,7 +270,8 @@ TEST_F(ModuleRouting, WindowMessagesAreDecodedBeforeTheNativeSideSeesThem) {
 
     for (std::string const label : {"second", "a-b/c:d_e", "fenêtre2"}) {
         SCOPED_TRACE(label);
-        Answer const created = call("Window", {{"cmd", "createWebview"}, {"options", {{"label", label}, {"url", "x.html"}}}});
+        Answer const created =
+            call("Window", {{"cmd", "createWebview"}, {"options", {{"label", label}, {"url", "x.html"}}}});
         EXPECT_TRUE(created.resolved);
         EXPECT_EQ(native->windows.back().label, std::optional<std::string>(label));
         EXPECT_TRUE(native->windows.back().manageOperation.empty());

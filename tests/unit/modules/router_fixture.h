@@ -19,7 +19,7 @@
 namespace host::testing {
 
 class RecordingOpener final : public shell::SystemOpener {
-public:
+  public:
     std::string const& operationName() const override { return m_name; }
     Result<void> open(std::string const& address) override {
         opened.push_back(address);
@@ -30,7 +30,7 @@ public:
     std::vector<std::string> opened;
     std::optional<std::string> failure;
 
-private:
+  private:
     std::string m_name = "recording_open";
 };
 
@@ -51,7 +51,7 @@ inline constexpr std::uint64_t kSuccessId = 10;
 inline constexpr std::uint64_t kFailureId = 20;
 
 class RouterFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_FALSE(tree.root().empty());
         home = tree.folder("home");
@@ -80,7 +80,8 @@ protected:
             .pathVariables = variables,
             .shellOpenPattern = *pattern,
             .systemOpener = opener,
-            .programStarter = [this](std::string const& program, std::vector<std::string> const& arguments) -> Result<void> {
+            .programStarter = [this](std::string const& program,
+                                     std::vector<std::string> const& arguments) -> Result<void> {
                 started.push_back({program, arguments});
                 if (startFailure)
                     return makeError(ErrorKind::System, *startFailure);
@@ -119,7 +120,8 @@ protected:
     }
 
     // The same, with {"message": message} as the arguments.
-    Answer call(std::string const& module, nlohmann::json message, std::shared_ptr<RecordingWindow> const& from = nullptr) {
+    Answer call(std::string const& module, nlohmann::json message,
+                std::shared_ptr<RecordingWindow> const& from = nullptr) {
         return route(module, nlohmann::json{{"message", std::move(message)}}, from);
     }
 

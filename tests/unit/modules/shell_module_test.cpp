@@ -79,16 +79,23 @@ TEST_F(ShellOpen, ProgramNameIsCheckedBeforeThePattern) {
     };
     std::string const validation = openValidationRefusal();
     Case const cases[] = {
-        {"unknown program and a bad address", {{"cmd", "open"}, {"path", "file:///etc/passwd"}, {"with", "sh"}},
+        {"unknown program and a bad address",
+         {{"cmd", "open"}, {"path", "file:///etc/passwd"}, {"with", "sh"}},
          "unknown program name: sh"},
-        {"names are matched exactly", {{"cmd", "open"}, {"path", kAddress}, {"with", "Firefox"}}, "unknown program name: Firefox"},
-        {"a path is no program name", {{"cmd", "open"}, {"path", kAddress}, {"with", "/usr/bin/firefox"}},
+        {"names are matched exactly",
+         {{"cmd", "open"}, {"path", kAddress}, {"with", "Firefox"}},
+         "unknown program name: Firefox"},
+        {"a path is no program name",
+         {{"cmd", "open"}, {"path", kAddress}, {"with", "/usr/bin/firefox"}},
          "unknown program name: /usr/bin/firefox"},
-        {"known program and a bad address", {{"cmd", "open"}, {"path", "javascript:alert(1)"}, {"with", "gio"}}, validation},
+        {"known program and a bad address",
+         {{"cmd", "open"}, {"path", "javascript:alert(1)"}, {"with", "gio"}},
+         validation},
         {"an option as the address", {{"cmd", "open"}, {"path", "--help"}, {"with", "firefox"}}, validation},
         {"NUL in the address", {{"cmd", "open"}, {"path", std::string("https://ab\0c", 12)}}, validation},
         {"missing address", {{"cmd", "open"}}, "missing field `path`"},
-        {"program of the wrong type", {{"cmd", "open"}, {"path", kAddress}, {"with", 1}},
+        {"program of the wrong type",
+         {{"cmd", "open"}, {"path", kAddress}, {"with", 1}},
          "invalid type for field `with`: expected a string, found a number"},
     };
     for (Case const& c : cases) {
@@ -106,8 +113,10 @@ TEST(ProgramStarter, StartsTheProgramWithTheAddressAsItsOneArgument) {
     host::testing::ScratchFolder tree;
     std::filesystem::path const output = tree / "arguments.txt";
     std::filesystem::path const program =
-        tree.file("bin/firefox", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + output.string() + ".part\n"
-                                 "mv " + output.string() + ".part " + output.string() + "\n");
+        tree.file("bin/firefox", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + output.string() +
+                                     ".part\n"
+                                     "mv " +
+                                     output.string() + ".part " + output.string() + "\n");
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     char const* const oldPath = std::getenv("PATH");
     std::string const savedPath = oldPath ? oldPath : "";

@@ -15,7 +15,7 @@ using host::testing::ScratchFolder;
 
 // A user whose data folder lies outside the home folder, with links that lead out of the scope.
 class ScopeCheck : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_FALSE(m_tree.root().empty());
         m_tree.file("home/notes.txt");
@@ -179,7 +179,7 @@ TEST(ScopeSetUp, ParentComponentRuleLooksAtWholeComponents) {
 }
 
 class ScopeGrowth : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_tree.file("drop/one.txt");
         m_tree.file("drop/two.txt");

@@ -66,7 +66,10 @@ constexpr AddressCase kAddressCases[] = {
     {"NUL after a valid beginning", std::string_view("https://ab\0cd", 13), false},
     {"NUL as the second character", std::string_view("https://a\0", 10), false},
     {"ill-formed byte after a valid beginning", "https://a\xFF", true},
-    {"ill-formed byte as the first character", "https://\xFF" "ab", false},
+    {"ill-formed byte as the first character",
+     "https://\xFF"
+     "ab",
+     false},
 };
 
 TEST(ShellOpenPattern, AdmitsOnlyTheFourSchemesWithAWordCharacter) {

@@ -12,7 +12,7 @@
 namespace host::testing {
 
 class ScratchFolder {
-public:
+  public:
     ScratchFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "kelsor-test-XXXXXX").string();
         if (char* made = ::mkdtemp(pattern.data()))
@@ -49,7 +49,7 @@ public:
         return path;
     }
 
-private:
+  private:
     std::filesystem::path m_root;
 };
 

@@ -1,0 +1,40 @@
+// The host's entry and its two hooks, as the executable's main and the test host call them.
+#pragma once
+
+#include "host/base/result.h"
+#include "host/bridge/invoke_call.h"
+#include "host/config/host_configuration.h"
+#include "host/shell/application.h"
+#include "host/shell/random_source.h"
+
+#include <functional>
+
+namespace host {
+
+// The exit code of a start that failed.
+inline constexpr int kFatalExitCode = 101;
+
+// What the start takes from outside the compiled-in data: the random source of the invoke key and the
+// maker of the configuration. The process passes the system's source and the compiled-in record.
+struct StartInputs {
+    shell::RandomSource randomSource;
+    std::function<config::HostConfiguration()> makeConfiguration;
+};
+
+// The command handler: every accepted page call that the bridge does not answer itself. Settles the call
+// exactly once before it returns. Main thread.
+void invokeHandler(bridge::InvokeCall call);
+
+// The start-up hook: looks up window "main" and releases it again. Its absence is a fatal failure,
+// reported here (an error of kind Fatal comes back). Main thread, once.
+Result<void> setupHook(shell::Application& application);
+
+// The start, steps 1 to 6. After a successful start it never returns: the process ends from the loop.
+// It returns only after a fatal failure, with the failure's one diagnostic line written to standard error
+// and everything made released; the caller then ends the process with kFatalExitCode.
+void startHost(StartInputs const& inputs);
+
+// startHost with the system's random source and the compiled-in configuration. First thread only.
+void hostEntry();
+
+} // namespace host

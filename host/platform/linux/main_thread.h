@@ -1,0 +1,9 @@
+// Connects the core's main-thread hand-off to GLib's default main context.
+#pragma once
+
+namespace host::gtk {
+
+// Makes shell::postToMainThread queue tasks on the default main context. Main thread, before the loop.
+void installMainThreadPoster();
+
+} // namespace host::gtk

@@ -1,0 +1,229 @@
+// A labelled window: the GtkWindow from WindowSettings, its web view and the bridge's message handler.
+#include "host/platform/linux/native_window.h"
+
+#include "host/platform/linux/engine_hooks.h"
+#include "host/platform/linux/web_view_setup.h"
+#include "host/shell/web_view_messages.h"
+#include "host/shell/window_icon.h"
+
+#include <cmath>
+#include <memory>
+
+namespace host::gtk {
+
+struct NativeWindowSignals {
+    static void onWindowDestroyed(NativeWindow* self, GtkWidget*) noexcept {
+        // The registry may hold the last reference and drop it while told; keep this window alive until
+        // the handler is done.
+        auto keepAlive = self->shared_from_this();
+        self->m_window = nullptr;
+        self->m_webView = nullptr;
+        if (auto handler = std::move(self->m_destroyHandler))
+            handler(self->m_label);
+    }
+
+    // window.close() from the page: the window goes at once, with no close request on the way.
+    static void onWebViewClose(NativeWindow* self, WebKitWebView*) noexcept {
+        if (self->m_window)
+            gtk_widget_destroy(GTK_WIDGET(self->m_window));
+    }
+
+    static void onScriptMessageReceived(NativeWindow* self, WebKitJavascriptResult* result,
+                                        WebKitUserContentManager*) noexcept {
+        JSCValue* value = webkit_javascript_result_get_js_value(result);
+        // Only texts travel on; anything else the page posts is dropped here without a word.
+        if (!jsc_value_is_string(value))
+            return;
+        char* raw = jsc_value_to_string(value);
+        std::string const text(raw ? raw : "");
+        g_free(raw);
+        if (shell::isWebViewLayerText(text) || !self->m_messageHandler)
+            return;
+        auto handle = self->shared_from_this();
+        self->m_messageHandler(handle, text);
+    }
+
+    static void onLoadChanged(NativeWindow* self, WebKitLoadEvent event, WebKitWebView* view) noexcept {
+        auto const& observer = engineHooks().pageLoaded;
+        if (event != WEBKIT_LOAD_FINISHED || !observer)
+            return;
+        char const* uri = webkit_web_view_get_uri(view);
+        observer(self->m_label, uri ? uri : "");
+    }
+
+    // Turns off the title-bar buttons the settings switch off; the window manager reads them once the
+    // window has its native counterpart.
+    static void onRealize(GtkWidget* widget, gpointer functions) noexcept {
+        gdk_window_set_functions(gtk_widget_get_window(widget),
+                                 static_cast<GdkWMFunction>(GPOINTER_TO_UINT(functions)));
+    }
+};
+
+namespace {
+
+int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
+
+GObjectPtr<GdkPixbuf> pixbufOf(assets::RgbaIcon const& icon) {
+    // A copy of our own: the context keeps its buffer, the pixbuf may outlive the window.
+    GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
+        bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width), static_cast<int>(icon.height),
+        static_cast<int>(icon.width) * 4));
+    g_bytes_unref(bytes);
+    return pixbuf;
+}
+
+void applySizes(GtkWindow* window, config::WindowSettings const& settings) {
+    // GTK sizes a server-decorated window by its client area, in logical pixels; it scales them itself.
+    gtk_window_set_default_size(window, pixels(settings.width), pixels(settings.height));
+    GdkGeometry geometry{};
+    int hints = 0;
+    if (auto const minimum = settings.minSize()) {
+        geometry.min_width = pixels(minimum->first);
+        geometry.min_height = pixels(minimum->second);
+        hints |= GDK_HINT_MIN_SIZE;
+    }
+    if (auto const maximum = settings.maxSize()) {
+        geometry.max_width = pixels(maximum->first);
+        geometry.max_height = pixels(maximum->second);
+        hints |= GDK_HINT_MAX_SIZE;
+    }
+    if (hints)
+        gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+    if (auto const position = settings.position())
+        gtk_window_move(window, pixels(position->first), pixels(position->second));
+    else if (settings.center)
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+}
+
+void applyFlags(GtkWindow* window, config::WindowSettings const& settings) {
+    gtk_window_set_resizable(window, settings.resizable);
+    gtk_window_set_deletable(window, settings.closable);
+    gtk_window_set_decorated(window, settings.decorations);
+    gtk_window_set_keep_above(window, settings.alwaysOnTop);
+    gtk_window_set_skip_taskbar_hint(window, settings.skipTaskbar);
+    gtk_window_set_focus_on_map(window, settings.focus);
+    if (!settings.maximizable || !settings.minimizable) {
+        unsigned functions = GDK_FUNC_ALL;
+        // GDK_FUNC_ALL means "all but the ones listed" when other bits are set with it.
+        if (!settings.maximizable)
+            functions |= GDK_FUNC_MAXIMIZE;
+        if (!settings.minimizable)
+            functions |= GDK_FUNC_MINIMIZE;
+        g_signal_connect(window, "realize", G_CALLBACK(NativeWindowSignals::onRealize), GUINT_TO_POINTER(functions));
+    }
+    if (settings.maximized)
+        gtk_window_maximize(window);
+    if (settings.fullscreen)
+        gtk_window_fullscreen(window);
+    if (settings.transparent) {
+        if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_window_get_screen(window)))
+            gtk_widget_set_visual(GTK_WIDGET(window), visual);
+        gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
+    }
+    // GTK has one theme per process: a set theme chooses the dark or light variant for all of it. With no
+    // theme set, the system's choice stands and the web view follows GTK's.
+    if (settings.theme) {
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+                     *settings.theme == config::Theme::Dark, nullptr);
+    }
+    // contentProtected has no X11 counterpart; titleBarStyle, hiddenTitle, acceptFirstMouse and
+    // tabbingIdentifier concern macOS windows only.
+}
+
+} // namespace
+
+Result<std::shared_ptr<NativeWindow>> NativeWindow::create(config::WindowSettings const& settings,
+                                                           assets::RgbaIcon const& icon) {
+    if (auto checked = shell::checkWindowIcon(icon); !checked)
+        return checked.error();
+    auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    std::shared_ptr<NativeWindow> native(new NativeWindow(settings.label, window));
+    native->m_visible = settings.visible;
+    native->m_focus = settings.focus;
+
+    gtk_window_set_title(window, settings.title.c_str());
+    // The label is the window's role, so that tools outside the process can tell the windows apart.
+    gtk_window_set_role(window, settings.label.c_str());
+    applySizes(window, settings);
+    applyFlags(window, settings);
+    if (!icon.rgba.empty())
+        gtk_window_set_icon(window, pixbufOf(icon).get());
+    g_signal_connect_swapped(window, "destroy", G_CALLBACK(NativeWindowSignals::onWindowDestroyed), native.get());
+    return native;
+}
+
+NativeWindow::NativeWindow(std::string label, GtkWindow* window) : m_label(std::move(label)), m_window(window) {}
+
+NativeWindow::~NativeWindow() {
+    if (m_contentManager)
+        g_signal_handlers_disconnect_by_data(m_contentManager.get(), this);
+    if (m_webView)
+        g_signal_handlers_disconnect_by_data(m_webView, this);
+    if (m_window) {
+        g_signal_handlers_disconnect_by_data(m_window, this);
+        gtk_widget_destroy(GTK_WIDGET(m_window));
+    }
+}
+
+std::string NativeWindow::currentUrl() const {
+    if (!m_webView)
+        return {};
+    char const* uri = webkit_web_view_get_uri(m_webView);
+    return uri ? uri : "";
+}
+
+void NativeWindow::evaluateScript(std::string const& script) {
+    if (!m_webView)
+        return;
+    // No callback: the result, and whether the script threw, are not wanted.
+    webkit_web_view_evaluate_javascript(m_webView, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+}
+
+void NativeWindow::attachWebView(WebKitWebContext* context, config::WindowSettings const& settings,
+                                 std::vector<std::string> const& startupScripts) {
+    m_contentManager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    for (auto const& source : startupScripts) {
+        WebKitUserScript* script =
+            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(m_contentManager.get(), script);
+        webkit_user_script_unref(script);
+    }
+    std::string const handlerName(shell::kMessageHandlerName);
+    webkit_user_content_manager_register_script_message_handler(m_contentManager.get(), handlerName.c_str());
+    g_signal_connect_swapped(m_contentManager.get(), ("script-message-received::" + handlerName).c_str(),
+                             G_CALLBACK(NativeWindowSignals::onScriptMessageReceived), this);
+
+    auto webSettings = makeWebViewSettings(settings.userAgent);
+    m_webView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                             m_contentManager.get(), "settings", webSettings.get(), nullptr));
+    if (settings.transparent) {
+        GdkRGBA const clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(m_webView, &clear);
+    }
+    // Dropped files: the engine's own drop target stays unless the window turns drops off.
+    if (!settings.fileDropEnabled)
+        gtk_drag_dest_unset(GTK_WIDGET(m_webView));
+    connectCommonWebViewSignals(m_webView);
+    g_signal_connect_swapped(m_webView, "close", G_CALLBACK(NativeWindowSignals::onWebViewClose), this);
+    g_signal_connect_swapped(m_webView, "load-changed", G_CALLBACK(NativeWindowSignals::onLoadChanged), this);
+    // The only child, so the web view fills the client area and follows every resize.
+    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_webView));
+
+    if (m_visible) {
+        gtk_widget_show_all(GTK_WIDGET(m_window));
+        if (m_focus)
+            gtk_window_present(m_window);
+    } else {
+        gtk_widget_show(GTK_WIDGET(m_webView));
+    }
+}
+
+void NativeWindow::navigate(std::string const& address) {
+    if (m_webView)
+        webkit_web_view_load_uri(m_webView, address.c_str());
+}
+
+} // namespace host::gtk

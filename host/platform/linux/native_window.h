@@ -1,0 +1,74 @@
+// One labelled window of the Linux window shell: a GtkWindow made from its WindowSettings, holding one
+// WebKitWebView with the window's start-up scripts and the bridge's message handler.
+#pragma once
+
+#include "host/assets/rgba_icon.h"
+#include "host/base/result.h"
+#include "host/config/window_settings.h"
+#include "host/platform/linux/gobject_ptr.h"
+#include "host/shell/window.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host::gtk {
+
+class NativeWindow final : public shell::Window, public std::enable_shared_from_this<NativeWindow> {
+public:
+    // Takes each text the page posted, with this window's handle.
+    using MessageHandler = std::function<void(shell::WindowHandle const& window, std::string const& text)>;
+    // Told once, when the native window has been destroyed.
+    using DestroyHandler = std::function<void(std::string const& label)>;
+
+    // Makes the native window from `settings`: title, client size, size hints, position, flags and theme.
+    // `icon` becomes its icon unless it is empty; an icon that breaks the length rule is refused
+    // (InvalidInput) and no window is left behind. The window is not shown yet. Main thread.
+    static Result<std::shared_ptr<NativeWindow>> create(config::WindowSettings const& settings,
+                                                        assets::RgbaIcon const& icon);
+    ~NativeWindow() override;
+
+    NativeWindow(NativeWindow const&) = delete;
+    NativeWindow& operator=(NativeWindow const&) = delete;
+
+    std::string const& label() const override { return m_label; }
+    std::string currentUrl() const override;
+    void evaluateScript(std::string const& script) override;
+
+    // Puts a web view of `context` into the window, filling its client area, with `startupScripts` run at
+    // the start of every document in every frame, in order. Then shows the window as its settings say.
+    void attachWebView(WebKitWebContext* context, config::WindowSettings const& settings,
+                       std::vector<std::string> const& startupScripts);
+
+    // Starts the first navigation; the page loads from the event loop.
+    void navigate(std::string const& address);
+
+    void setMessageHandler(MessageHandler handler) { m_messageHandler = std::move(handler); }
+    void setDestroyHandler(DestroyHandler handler) { m_destroyHandler = std::move(handler); }
+
+    // The native window while it exists, or null after it was destroyed.
+    GtkWindow* gtkWindow() const { return m_window; }
+
+private:
+    NativeWindow(std::string label, GtkWindow* window);
+
+    // The signal trampolines, defined beside the code that connects them.
+    friend struct NativeWindowSignals;
+
+    std::string m_label;
+    // Owned by GTK's list of top-level windows until destroyed; we destroy it ourselves when we go first.
+    GtkWindow* m_window = nullptr;
+    // Owned by m_window.
+    WebKitWebView* m_webView = nullptr;
+    GObjectPtr<WebKitUserContentManager> m_contentManager;
+    MessageHandler m_messageHandler;
+    DestroyHandler m_destroyHandler;
+    bool m_visible = true;
+    bool m_focus = true;
+};
+
+} // namespace host::gtk

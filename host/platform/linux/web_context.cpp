@@ -1,0 +1,89 @@
+// Making the shell's web context and answering the app scheme's requests from the asset server.
+#include "host/platform/linux/web_context.h"
+
+#include "host/shell/app_origin.h"
+
+#include <gio/gio.h>
+#include <libsoup/soup.h>
+
+#include <string>
+
+namespace host::gtk {
+
+namespace {
+
+// Finishes `request` once: with the response's status, headers and body, or with the server's error.
+void finishRequest(WebKitURISchemeRequest* request, Result<assets::AssetResponse> served) {
+    if (!served) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, served.error().text.c_str());
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    assets::AssetResponse& response = *served;
+    std::size_t const size = response.body.size();
+    // The body block goes to the engine as it is; GLib frees it with the allocator it came from.
+    unsigned char* body = response.body.release();
+    GBytes* bytes = size ? g_bytes_new_with_free_func(body, size, std::free, body) : g_bytes_new(nullptr, 0);
+    if (!size)
+        std::free(body);
+    auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
+    g_bytes_unref(bytes);
+
+    auto schemeResponse =
+        GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));
+    webkit_uri_scheme_response_set_status(schemeResponse.get(), static_cast<guint>(response.status),
+                                          response.reason.c_str());
+    if (!response.contentType.empty())
+        webkit_uri_scheme_response_set_content_type(schemeResponse.get(), response.contentType.c_str());
+    // The content type set above is not visible to fetch(); the engine shows pages only the headers, so
+    // Content-Type and Access-Control-Allow-Origin travel there too.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (auto const& [name, value] : response.headers)
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+    webkit_uri_scheme_response_set_http_headers(schemeResponse.get(), headers);
+    webkit_uri_scheme_request_finish_with_response(request, schemeResponse.get());
+}
+
+void onAppSchemeRequest(WebKitURISchemeRequest* request, gpointer data) noexcept {
+    auto const& server = *static_cast<shell::AssetServer const*>(data);
+    std::string const uri = webkit_uri_scheme_request_get_uri(request);
+    if (!server) {
+        finishRequest(request, makeError(ErrorKind::NotFound, "no asset server for " + uri));
+        return;
+    }
+    finishRequest(request, server(uri));
+}
+
+} // namespace
+
+GObjectPtr<WebKitWebContext> makeWebContext(WebContextOptions const& options, shell::AssetServer const& server) {
+    GObjectPtr<WebKitWebsiteDataManager> dataManager;
+    if (options.profileFolder) {
+        std::string const base = options.profileFolder->string();
+        std::string const cache = (*options.profileFolder / "cache").string();
+        dataManager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+            "base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    } else {
+        dataManager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(nullptr));
+    }
+    auto context =
+        GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(dataManager.get()));
+
+    if (options.language) {
+        char const* languages[] = {options.language->c_str(), nullptr};
+        webkit_web_context_set_preferred_languages(context.get(), languages);
+    }
+
+    std::string const scheme(shell::kAppScheme);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
+    // Secure, so that the page is a secure context like an https page; CORS-enabled, without which the
+    // engine does not hand top-level navigations of the scheme to the handler at all.
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    webkit_web_context_register_uri_scheme(context.get(), scheme.c_str(), onAppSchemeRequest,
+                                           const_cast<shell::AssetServer*>(&server), nullptr);
+    return context;
+}
+
+} // namespace host::gtk

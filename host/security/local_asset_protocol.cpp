@@ -1,0 +1,141 @@
+// Serving local files through the asset protocol.
+#include "host/security/local_asset_protocol.h"
+
+#include "host/assets/mime_type.h"
+#include "host/shell/app_origin.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace host::security {
+
+namespace {
+
+std::string const& assetPrefix() {
+    static std::string const prefix = std::string(shell::kAssetScheme) + "://" + std::string(shell::kAppHost) + "/";
+    return prefix;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+Result<std::string> percentDecode(std::string_view text) {
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            decoded.push_back(text[i]);
+            continue;
+        }
+        int const high = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+        int const low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+        if (i + 2 >= text.size() || high < 0 || low < 0)
+            return makeError(ErrorKind::InvalidInput, "bad percent-encoding in the asset address");
+        decoded.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+    }
+    return decoded;
+}
+
+assets::AssetResponse answer(int status, std::string reason) {
+    assets::AssetResponse response;
+    response.status = status;
+    response.reason = std::move(reason);
+    response.headers.emplace_back("Access-Control-Allow-Origin", std::string(shell::kAppOrigin));
+    return response;
+}
+
+Error readFailure(ErrorKind kind, std::string const& path, int code) {
+    return makeError(kind, "failed to read `" + path + "`: " + std::strerror(code) + " (os error " +
+                               std::to_string(code) + ")");
+}
+
+} // namespace
+
+bool isOnAppOrigin(std::string_view pageUrl) {
+    if (pageUrl.substr(0, shell::kAppOrigin.size()) != shell::kAppOrigin)
+        return false;
+    // Anything but the end, a path, a query or a fragment after the host means another host or a port.
+    std::string_view const rest = pageUrl.substr(shell::kAppOrigin.size());
+    return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
+Result<assets::AssetResponse> serveLocalAsset(std::string_view address, std::string_view topLevelPageUrl,
+                                              PathScope const& assetScope) {
+    if (!isOnAppOrigin(topLevelPageUrl))
+        return answer(403, "Forbidden");
+    if (address.substr(0, assetPrefix().size()) != assetPrefix())
+        return makeError(ErrorKind::InvalidInput, "not an asset address: " + std::string(address));
+    std::string_view encoded = address.substr(assetPrefix().size());
+    encoded = encoded.substr(0, encoded.find_first_of("?#"));
+    auto decoded = percentDecode(encoded);
+    if (!decoded)
+        return decoded.error();
+    // convertFileSrc encodes the leading '/' too; an address written by hand may leave it out.
+    std::string path = *decoded;
+    if (path.empty() || path.front() != '/')
+        path.insert(path.begin(), '/');
+
+    if (!assetScope.check(path))
+        return answer(403, "Forbidden");
+
+    int const descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return readFailure(errno == ENOENT || errno == ENOTDIR ? ErrorKind::NotFound : ErrorKind::Io, path, errno);
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        int const code = S_ISDIR(status.st_mode) ? EISDIR : errno;
+        ::close(descriptor);
+        return readFailure(ErrorKind::Io, path, code);
+    }
+    std::size_t capacity = status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 4096;
+    auto* data = static_cast<unsigned char*>(std::malloc(capacity));
+    std::size_t size = 0;
+    while (data) {
+        if (size == capacity) {
+            // The file grew while it was read.
+            auto* grown = static_cast<unsigned char*>(std::realloc(data, capacity * 2));
+            if (!grown)
+                break;
+            data = grown;
+            capacity *= 2;
+        }
+        ssize_t const count = ::read(descriptor, data + size, capacity - size);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            int const code = errno;
+            std::free(data);
+            ::close(descriptor);
+            return readFailure(ErrorKind::Io, path, code);
+        }
+        if (count == 0)
+            break;
+        size += static_cast<std::size_t>(count);
+    }
+    ::close(descriptor);
+    if (!data)
+        return readFailure(ErrorKind::Io, path, ENOMEM);
+
+    assets::AssetResponse response = answer(200, "OK");
+    response.body = MallocBuffer(data, size);
+    response.contentType = assets::mimeTypeFor(
+        std::span<unsigned char const>(response.body.data(), response.body.size()), std::string_view(path).substr(1));
+    response.headers.insert(response.headers.begin(), {"Content-Type", response.contentType});
+    return response;
+}
+
+} // namespace host::security

@@ -1,0 +1,79 @@
+// The application builder and its defaults.
+#include "host/shell/application_builder.h"
+
+#include "host/bridge/reply_responder.h"
+
+#include <source_location>
+#include <string_view>
+#include <utility>
+
+namespace host::shell {
+
+namespace {
+
+constexpr std::string_view kNoCommandHandler = "no command handler is installed";
+
+// Where create() made the key, as a failed key's diagnostic names it.
+std::source_location gInvokeKeySite;
+
+// Makes the key and remembers the caller's line and column.
+Result<bridge::InvokeKey> generateKey(RandomSource const& source,
+                                      std::source_location site = std::source_location::current()) {
+    gInvokeKeySite = site;
+    return bridge::InvokeKey::generate(source);
+}
+
+std::string siteText(std::source_location const& site) {
+    std::string_view file = site.file_name();
+    // Report the path from the source tree's root, not the build machine's absolute path.
+    if (auto const root = file.rfind("host/"); root != std::string_view::npos)
+        file.remove_prefix(root);
+    return std::string(file) + ":" + std::to_string(site.line()) + ":" + std::to_string(site.column());
+}
+
+} // namespace
+
+Result<ApplicationBuilder> ApplicationBuilder::create(RandomSource const& randomSource) {
+    // The key comes first: nothing of the application may exist before it.
+    auto key = generateKey(randomSource);
+    if (!key)
+        return key.error();
+    return ApplicationBuilder(std::move(*key));
+}
+
+std::string ApplicationBuilder::invokeKeySite() { return siteText(gInvokeKeySite); }
+
+ApplicationBuilder::ApplicationBuilder(bridge::InvokeKey key)
+    : m_invokeKey(std::move(key)),
+      m_commandHandler([](bridge::InvokeCall call) {
+          bridge::settle(call, bridge::Outcome::rejected(std::string(kNoCommandHandler)));
+      }),
+      m_setupHook([](Application&) -> Result<void> { return {}; }),
+      m_startupScriptMaker([](WindowPreparation const&) { return std::vector<std::string>{}; }),
+      m_messageSinkFactory([](MessageSinkInputs const&) -> MessageSink {
+          return [](WindowHandle const&, std::string const&) {};
+      }) {}
+
+ApplicationBuilder& ApplicationBuilder::setCommandHandler(CommandHandler handler) {
+    m_commandHandler = std::move(handler);
+    return *this;
+}
+
+ApplicationBuilder& ApplicationBuilder::setSetupHook(SetupHook hook) {
+    m_setupHook = std::move(hook);
+    return *this;
+}
+
+ApplicationBuilder& ApplicationBuilder::setStartupScriptMaker(StartupScriptMaker maker) {
+    m_startupScriptMaker = std::move(maker);
+    return *this;
+}
+
+ApplicationBuilder& ApplicationBuilder::setMessageSinkFactory(MessageSinkFactory factory) {
+    m_messageSinkFactory = std::move(factory);
+    return *this;
+}
+
+SetupHook ApplicationBuilder::takeSetupHook() { return std::exchange(m_setupHook, SetupHook{}); }
+
+} // namespace host::shell

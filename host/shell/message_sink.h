@@ -1,0 +1,36 @@
+// Where the window shell hands each text that a page posted: the bridge's reader and router.
+#pragma once
+
+#include "host/bridge/invoke_call.h"
+#include "host/bridge/invoke_key.h"
+#include "host/shell/window.h"
+
+#include <functional>
+#include <string>
+
+namespace host::shell {
+
+class Application;
+struct ApplicationContext;
+
+// The command handler: takes every accepted page call that no built-in part of the shell answers and
+// settles it exactly once before it returns. Main thread.
+using CommandHandler = std::function<void(bridge::InvokeCall)>;
+
+// Takes one posted text with the labelled window whose page posted it. Non-text messages and the web
+// view layer's own texts never reach it. Main thread, one message at a time.
+using MessageSink = std::function<void(WindowHandle const& window, std::string const& text)>;
+
+// What the message sink is made from, once the builder's hooks are final and the application exists.
+// Every reference stays valid until the process ends.
+struct MessageSinkInputs {
+    bridge::InvokeKey const& invokeKey;
+    CommandHandler const& commandHandler;
+    ApplicationContext const& context;
+    Application& application;
+};
+
+// Makes the message sink; the run step calls it once, after the windows exist and before the loop runs.
+using MessageSinkFactory = std::function<MessageSink(MessageSinkInputs const& inputs)>;
+
+} // namespace host::shell

@@ -1,0 +1,104 @@
+// Starts that fail: each writes exactly one diagnostic line naming thread "main", its place and its
+// message, releases what it made and ends with exit code 101.
+#include "tests/e2e/support/host_process.h"
+#include "tests/e2e/support/temporary_folder.h"
+#include "tests/e2e/support/x_display.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace host::testing {
+namespace {
+
+bool hasLine(std::vector<std::string> const& lines, std::string const& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(StartFailure, WritesOneDiagnosticAndEndsWith101) {
+    auto display = XDisplay::open();
+    if (!display)
+        GTEST_SKIP() << "no X server: run the end-to-end tests under xvfb-run";
+    struct Case {
+        char const* name;
+        char const* scenario;
+        // The diagnostic's beginning (thread and place) and its whole message.
+        char const* site;
+        char const* message;
+        std::vector<std::string> outputWanted;
+        std::vector<std::string> outputRefused;
+    };
+    Case const cases[] = {
+        {"no window labelled main: every listed window is made first", "entry-no-main-window",
+         "thread 'main' failed at src\\main:31:49: ", "called a required value that was absent",
+         {"engine first", "engine second"}, {}},
+        {"the random source fails before the configuration exists", "entry-failing-random-source",
+         "thread 'main' failed at host/shell/application_builder.cpp:",
+         "failed to generate invoke key: getrandom: Function not implemented (os error 38); /dev/urandom: No such "
+         "file or directory (os error 2)",
+         {}, {"configuration made"}},
+        {"the web engine cannot be created", "entry-engine-failure", "thread 'main' failed at src\\main:41:10: ",
+         "error while running the application: web view of window `main` could not be created: the web engine's "
+         "runtime is missing /nonexistent/WebKitWebProcess: No such file or directory (os error 2)",
+         {}, {}},
+        {"the event loop is made off the first thread", "entry-off-first-thread",
+         "thread 'main' failed at src\\main:41:10: ",
+         "error while running the application: the event loop must be made on the process's first thread", {}, {}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder data;
+        auto host = HostProcess::start(HOST_TEST_HOST_EXECUTABLE, {c.scenario}, {{"XDG_DATA_HOME", data.path().string()}});
+        ASSERT_TRUE(host);
+        EXPECT_EQ(host->waitForExit(), 101);
+        auto const lines = host->errorLines();
+        ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "" : lines.back());
+        std::string const& line = lines.front();
+        EXPECT_EQ(line.rfind(c.site, 0), 0u) << line;
+        ASSERT_GT(line.size(), std::string(c.message).size());
+        EXPECT_TRUE(line.ends_with(std::string(": ") + c.message)) << line;
+        for (auto const& wanted : c.outputWanted)
+            EXPECT_TRUE(hasLine(host->outputLines(), wanted)) << wanted;
+        for (auto const& refused : c.outputRefused)
+            EXPECT_FALSE(hasLine(host->outputLines(), refused)) << refused;
+    }
+}
+
+// The place of a failed invoke key is a line and a column inside the window shell.
+TEST(StartFailure, NamesTheInvokeKeysPlaceWithLineAndColumn) {
+    auto host = HostProcess::start(HOST_TEST_HOST_EXECUTABLE, {"entry-failing-random-source"}, {});
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->waitForExit(), 101);
+    auto const lines = host->errorLines();
+    ASSERT_EQ(lines.size(), 1u);
+    std::string const prefix = "thread 'main' failed at host/shell/application_builder.cpp:";
+    std::string const place = lines.front().substr(prefix.size(), lines.front().find(": ") - prefix.size());
+    auto const colon = place.find(':');
+    ASSERT_NE(colon, std::string::npos) << place;
+    EXPECT_GT(std::stoi(place.substr(0, colon)), 0) << place;
+    EXPECT_GT(std::stoi(place.substr(colon + 1)), 0) << place;
+}
+
+// No page message reaches the command handler before the start-up hook has returned, even when the
+// hook turns the event loop while it works.
+TEST(StartOrder, NoPageMessageReachesTheHandlerBeforeTheHookReturned) {
+    auto display = XDisplay::open();
+    if (!display)
+        GTEST_SKIP() << "no X server: run the end-to-end tests under xvfb-run";
+    TemporaryFolder data;
+    auto host = HostProcess::start(HOST_TEST_HOST_EXECUTABLE, {"message-order"}, {{"XDG_DATA_HOME", data.path().string()}});
+    ASSERT_TRUE(host);
+    // The page closes its window after its load event, which ends the process.
+    EXPECT_EQ(host->waitForExit(), 0);
+    auto const& lines = host->outputLines();
+    std::vector<std::string> const expected = {
+        "setup returned",
+        "invoke start-up-script top kelsor://localhost/message_order.html after-setup",
+        "invoke page-script after-setup",
+        "invoke load after-setup",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+} // namespace
+} // namespace host::testing

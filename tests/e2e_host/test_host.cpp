@@ -1,0 +1,200 @@
+// The test host: the host's own entry and run step, started with test inputs that the end-to-end tests
+// and the start-up benchmark name as the first argument. It reports what it sees on standard output,
+// one line per event, so that standard error holds only what the host itself writes.
+//
+//     kelsor-test-host entry-no-main-window      the compiled-in windows relabelled "first" and "second"
+//     kelsor-test-host entry-failing-random-source
+//     kelsor-test-host entry-engine-failure      the engine's loader reports a missing runtime
+//     kelsor-test-host entry-off-first-thread    the start runs on a second thread
+//     kelsor-test-host entry-until-loaded        the real start; exits once window "main" has loaded
+//     kelsor-test-host message-order             page messages against the start-up hook's return
+//     kelsor-test-host page PATH                 window "main" opens tests/fixtures/e2e/PATH
+#include "host/host_entry.h"
+#include "host/platform/linux/engine_hooks.h"
+#include "host/shell/app_origin.h"
+#include "host/shell/application_builder.h"
+#include "host/shell/run.h"
+
+#include <glib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace {
+
+using namespace host;
+
+void report(std::string const& line) {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+// Serves files of the fixture folder under the app origin; anything else is a 404 with an empty body.
+Result<assets::AssetResponse> serveFixture(std::string const& uri) {
+    // Every host of the scheme serves the same files, so that a page can move to another origin.
+    std::string path = uri.substr(0, uri.find_first_of("?#"));
+    std::string const scheme = std::string(shell::kAppScheme) + "://";
+    auto const pathStart = path.rfind(scheme, 0) == 0 ? path.find('/', scheme.size()) : std::string::npos;
+    path = pathStart == std::string::npos ? "" : path.substr(pathStart + 1);
+    assets::AssetResponse response;
+    response.headers = {{"Access-Control-Allow-Origin", std::string(shell::kAppOrigin)}};
+    std::ifstream file(std::filesystem::path(HOST_FIXTURES_DIR) / "e2e" / path, std::ios::binary);
+    if (path.empty() || path.find("..") != std::string::npos || !file) {
+        response.status = 404;
+        response.reason = "Not Found";
+        return response;
+    }
+    std::string const content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    void* body = std::malloc(content.size() + 1);
+    std::memcpy(body, content.data(), content.size());
+    response.body = MallocBuffer(body, content.size());
+    response.contentType = path.ends_with(".html") ? "text/html" : "text/plain";
+    response.headers.emplace_back("Content-Type", response.contentType);
+    return response;
+}
+
+// Tells, from every document and frame, that start-up scripts run before the page's own.
+constexpr char kStartupProbe[] = R"(
+window.__startupProbe = "ran";
+window.webkit.messageHandlers.kelsor.postMessage(
+    "start-up-script " + (window === window.top ? "top " : "frame ") + location.href);
+)";
+
+config::HostConfiguration configurationWithPage(std::string const& page) {
+    auto configuration = config::makeHostConfiguration();
+    configuration.windows.front().url = config::WindowUrl{config::WindowUrl::Kind::LocalPath, page};
+    return configuration;
+}
+
+// Builds and runs the application the way the entry does, with a page from the fixtures and the test's
+// own hooks. Returns the process's exit code after a failed start.
+int runWithPage(std::string const& page, shell::CommandHandler handler, shell::SetupHook hook,
+                shell::MessageSinkFactory sinks) {
+    auto builder = shell::ApplicationBuilder::create(shell::systemRandomSource());
+    if (!builder)
+        return kFatalExitCode;
+    builder->setCommandHandler(std::move(handler)).setSetupHook(std::move(hook)).setMessageSinkFactory(std::move(sinks));
+    builder->setStartupScriptMaker([](shell::WindowPreparation const&) { return std::vector<std::string>{kStartupProbe}; });
+    shell::ApplicationContext context;
+    context.configuration = std::make_shared<config::HostConfiguration const>(configurationWithPage(page));
+    context.assetServer = serveFixture;
+    context.packageInfo = *config::makePackageInfo();
+    Error const failure = shell::run(std::move(*builder), std::move(context));
+    if (failure.kind != ErrorKind::Fatal)
+        std::fprintf(stderr, "build error: %s\n", failure.text.c_str());
+    return kFatalExitCode;
+}
+
+void reportLoads() {
+    gtk::EngineHooks hooks;
+    hooks.pageLoaded = [](std::string const& label, std::string const& uri) { report("loaded " + label + " " + uri); };
+    gtk::setEngineHooks(std::move(hooks));
+}
+
+int pageScenario(std::string const& page) {
+    reportLoads();
+    return runWithPage(
+        page, invokeHandler, setupHook, [](shell::MessageSinkInputs const&) -> shell::MessageSink {
+            return [](shell::WindowHandle const& window, std::string const& text) {
+                report("message\t" + window->label() + "\t" + window->currentUrl() + "\t" + text);
+            };
+        });
+}
+
+// Turns the loop during the start-up hook, as a hook that waits on something would, so that a page
+// that was already loading would have its messages delivered before the hook returns.
+int messageOrderScenario() {
+    static bool setupReturned = false;
+    auto hook = [](shell::Application&) -> Result<void> {
+        auto const until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+        while (std::chrono::steady_clock::now() < until) {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        setupReturned = true;
+        report("setup returned");
+        return {};
+    };
+    auto handler = [](bridge::InvokeCall call) {
+        report("invoke " + call.command + (setupReturned ? " after-setup" : " before-setup"));
+    };
+    auto sinks = [](shell::MessageSinkInputs const& inputs) -> shell::MessageSink {
+        return [&handler = inputs.commandHandler](shell::WindowHandle const& window, std::string const& text) {
+            handler(bridge::InvokeCall{window, text, nlohmann::json::object(), 0, 0});
+        };
+    };
+    return runWithPage("message_order.html", handler, hook, sinks);
+}
+
+int entryScenario(std::string_view name) {
+    StartInputs inputs{shell::systemRandomSource(), config::makeHostConfiguration};
+    if (name == "entry-no-main-window") {
+        inputs.makeConfiguration = [] {
+            auto configuration = config::makeHostConfiguration();
+            auto second = configuration.windows.front();
+            configuration.windows.front().label = "first";
+            second.label = "second";
+            second.center = false;
+            configuration.windows.push_back(second);
+            return configuration;
+        };
+        gtk::EngineHooks hooks;
+        hooks.loader = [](std::string const& label) {
+            report("engine " + label);
+            return gtk::checkEngineRuntime();
+        };
+        gtk::setEngineHooks(std::move(hooks));
+    } else if (name == "entry-failing-random-source") {
+        inputs.randomSource = [](std::span<std::uint8_t>) -> Result<void> {
+            return makeError(ErrorKind::System, "getrandom: Function not implemented (os error 38); /dev/urandom: "
+                                                "No such file or directory (os error 2)");
+        };
+        inputs.makeConfiguration = [] {
+            report("configuration made");
+            return config::makeHostConfiguration();
+        };
+    } else if (name == "entry-engine-failure") {
+        gtk::EngineHooks hooks;
+        hooks.loader = [](std::string const&) -> Result<void> {
+            return makeError(ErrorKind::System, "the web engine's runtime is missing /nonexistent/WebKitWebProcess: "
+                                                "No such file or directory (os error 2)");
+        };
+        gtk::setEngineHooks(std::move(hooks));
+    } else if (name == "entry-off-first-thread") {
+        std::thread second([&inputs] { startHost(inputs); });
+        second.join();
+        return kFatalExitCode;
+    } else if (name == "entry-until-loaded") {
+        gtk::EngineHooks hooks;
+        hooks.pageLoaded = [](std::string const& label, std::string const& uri) {
+            report("loaded " + label + " " + uri);
+            std::_Exit(0);
+        };
+        gtk::setEngineHooks(std::move(hooks));
+    } else {
+        std::fprintf(stderr, "unknown scenario %.*s\n", static_cast<int>(name.size()), name.data());
+        return 2;
+    }
+    startHost(inputs);
+    return kFatalExitCode;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string_view const scenario = argc > 1 ? argv[1] : "";
+    if (scenario == "page" && argc > 2)
+        return pageScenario(argv[2]);
+    if (scenario == "message-order")
+        return messageOrderScenario();
+    return entryScenario(scenario);
+}
