@@ -19,11 +19,6 @@
 
 namespace host::bridge {
 
-// The two texts that the web view layer script posts for frameless-window resizing. They carry no call
-// and are dropped without a word.
-inline constexpr std::string_view kLeftMouseDownText = "__WEBVIEW_LEFT_MOUSE_DOWN__";
-inline constexpr std::string_view kMouseMoveText = "__WEBVIEW_MOUSE_MOVE__";
-
 // The command of the page-load notice that every document sends before its own scripts run.
 inline constexpr std::string_view kPageLoadCommand = "__initialized";
 
@@ -40,6 +35,10 @@ inline constexpr std::string_view kRemoteAccessDocumentation = "docs/page-api.md
 // The rejection of a call from a page that is not on the app origin:
 // "Scope not defined for window `<label>` and URL `<address>`. See <documentation>".
 std::string scopeRejectionText(std::string_view windowLabel, std::string_view address);
+
+// The rejection of a built-in module call that no module serves:
+// "The `<name>` module is not enabled. You must enable one of its APIs in the allowlist."
+std::string moduleNotEnabledText(std::string_view module);
 
 // The plug-in name of a "plugin:" command: `command` with every "plugin:" removed (one pass, left to
 // right), up to the first "|" or the end.
@@ -63,14 +62,14 @@ class Bridge {
     using PageLoadHandler = std::function<void(shell::WindowHandle const& window, std::string const& url)>;
 
     // `key` is the run's invoke key; `invokeHandler` must not be empty. The page-load handler starts out
-    // doing nothing; without a module router every built-in module call is refused as not enabled
-    // (modules::moduleNotEnabled).
+    // doing nothing; without a module router every built-in module call is refused as not enabled.
     Bridge(InvokeKey key, InvokeHandler invokeHandler);
 
     void setModuleRouter(ModuleRouter router) { m_moduleRouter = std::move(router); }
     void setPageLoadHandler(PageLoadHandler handler) { m_pageLoadHandler = std::move(handler); }
 
-    // Handles one text that the page of `window` posted. The two mouse texts are dropped. An unreadable
+    // Handles one text that the page of `window` posted. The web view layer's two mouse texts
+    // (shell::isWebViewLayerText), should one arrive, are dropped. An unreadable
     // text is reported on the page console; a message without the run's key gets a line on standard error
     // and nothing else; the page-load notice goes to the page-load handler without a reply, whatever the
     // page's origin; every other call is settled exactly once: rejected when the page is not on the app

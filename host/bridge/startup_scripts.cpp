@@ -2,6 +2,7 @@
 #include "host/bridge/startup_scripts.h"
 
 #include "host/bridge/startup_script_sources.h"
+#include "host/shell/web_view_messages.h"
 
 #include <nlohmann/json.hpp>
 
@@ -100,7 +101,7 @@ std::string makeMainStartupScript(StartupScriptInputs const& inputs) {
 std::vector<std::string> makeStartupScripts(StartupScriptInputs const& inputs) {
     std::vector<std::string> scripts(kStartupScriptCount);
     scripts[kWebViewLayerScript] =
-        fill(js::kWebViewLayerJs, {{"__TEMPLATE_HANDLER_NAME__", jsonLiteral(kScriptMessageHandlerName)}});
+        fill(js::kWebViewLayerJs, {{"__TEMPLATE_HANDLER_NAME__", jsonLiteral(shell::kMessageHandlerName)}});
     scripts[kPostingScript] =
         fill(js::kPostingJs, {{"__TEMPLATE_MESSAGE_WRITER__", std::string(js::kMessageWriterJs)}});
     scripts[kWindowListScript] = makeWindowListScript(inputs);

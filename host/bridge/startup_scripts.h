@@ -13,10 +13,6 @@
 
 namespace host::bridge {
 
-// The name of the web view's script message handler: the page posts with
-// window.webkit.messageHandlers.kelsor.postMessage(text).
-inline constexpr std::string_view kScriptMessageHandlerName = "kelsor";
-
 struct StartupScriptInputs {
     std::string_view invokeKey;            // the run's invoke key text
     std::vector<std::string> windowLabels; // every window label known when the window is prepared
