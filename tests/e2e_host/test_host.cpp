@@ -9,6 +9,10 @@
 //     kelsor-test-host entry-until-loaded        the real start; exits once window "main" has loaded
 //     kelsor-test-host message-order             page messages against the start-up hook's return
 //     kelsor-test-host page PATH                 window "main" opens tests/fixtures/e2e/PATH
+//     kelsor-test-host bridge PATH               the same with the bridge's start-up scripts and sink
+#include "host/bridge/bridge_message_sink.h"
+#include "host/bridge/reply_responder.h"
+#include "host/bridge/window_startup_scripts.h"
 #include "host/host_entry.h"
 #include "host/platform/linux/engine_hooks.h"
 #include "host/shell/app_origin.h"
@@ -77,12 +81,14 @@ config::HostConfiguration configurationWithPage(std::string const& page) {
 // Builds and runs the application the way the entry does, with a page from the fixtures and the test's
 // own hooks. Returns the process's exit code after a failed start.
 int runWithPage(std::string const& page, shell::CommandHandler handler, shell::SetupHook hook,
-                shell::MessageSinkFactory sinks) {
+                shell::MessageSinkFactory sinks, shell::StartupScriptMaker scripts = {}) {
     auto builder = shell::ApplicationBuilder::create(shell::systemRandomSource());
     if (!builder)
         return kFatalExitCode;
     builder->setCommandHandler(std::move(handler)).setSetupHook(std::move(hook)).setMessageSinkFactory(std::move(sinks));
-    builder->setStartupScriptMaker([](shell::WindowPreparation const&) { return std::vector<std::string>{kStartupProbe}; });
+    if (!scripts)
+        scripts = [](shell::WindowPreparation const&) { return std::vector<std::string>{kStartupProbe}; };
+    builder->setStartupScriptMaker(std::move(scripts));
     shell::ApplicationContext context;
     context.configuration = std::make_shared<config::HostConfiguration const>(configurationWithPage(page));
     context.assetServer = serveFixture;
@@ -107,6 +113,45 @@ int pageScenario(std::string const& page) {
                 report("message\t" + window->label() + "\t" + window->currentUrl() + "\t" + text);
             };
         });
+}
+
+// The bridge's own start-up scripts and message sink. Reports every posted text before the bridge takes
+// it ("message\t<label>\t<address>\t<text>"), every call that reaches the command handler ("invoke <cmd>
+// <arguments>") and every built-in module call ("module <name> <arguments>"). The command "echo" resolves
+// with its arguments, "hold" is kept until the page posts the text "release" and is then resolved with
+// "late"; every other command goes to the host's own handler. The stand-in modules resolve with null,
+// and the permission query with true.
+int bridgeScenario(std::string const& page) {
+    static std::vector<bridge::InvokeCall> held;
+    auto handler = [](bridge::InvokeCall call) {
+        report("invoke " + call.command + " " + call.arguments.dump());
+        if (call.command == "echo")
+            bridge::settle(call, bridge::Outcome::resolved(call.arguments));
+        else if (call.command == "hold")
+            held.push_back(std::move(call));
+        else
+            invokeHandler(std::move(call));
+    };
+    auto sinks = [](shell::MessageSinkInputs const& inputs) -> shell::MessageSink {
+        auto modules = [](std::string const& module, bridge::InvokeCall call) {
+            report("module " + module + " " + call.arguments.dump());
+            bool const permissionQuery = call.arguments.value("/message/cmd"_json_pointer, std::string()) ==
+                                         "isNotificationPermissionGranted";
+            bridge::settle(call, bridge::Outcome::resolved(permissionQuery ? nlohmann::json(true) : nlohmann::json()));
+        };
+        auto sink = bridge::makeBridgeMessageSink(inputs, modules);
+        return [sink](shell::WindowHandle const& window, std::string const& text) {
+            report("message\t" + window->label() + "\t" + window->currentUrl() + "\t" + text);
+            if (text == "release") {
+                for (auto const& call : held)
+                    bridge::settle(call, bridge::Outcome::resolved(std::string("late")));
+                held.clear();
+                return;
+            }
+            sink(window, text);
+        };
+    };
+    return runWithPage(page, handler, setupHook, sinks, bridge::makeWindowStartupScripts);
 }
 
 // Turns the loop during the start-up hook, as a hook that waits on something would, so that a page
@@ -194,6 +239,8 @@ int main(int argc, char** argv) {
     std::string_view const scenario = argc > 1 ? argv[1] : "";
     if (scenario == "page" && argc > 2)
         return pageScenario(argv[2]);
+    if (scenario == "bridge" && argc > 2)
+        return bridgeScenario(argv[2]);
     if (scenario == "message-order")
         return messageOrderScenario();
     return entryScenario(scenario);
