@@ -13,6 +13,10 @@
 //     kelsor-test-host page-bad-icon PATH        the same with an icon one byte short
 //     kelsor-test-host host-page PATH            the real start (bridge, modules, commands) with window
 //                                                "main" on tests/fixtures/e2e/PATH
+//     kelsor-test-host bridge PATH               the same with the bridge's start-up scripts and sink
+#include "host/bridge/bridge_message_sink.h"
+#include "host/bridge/reply_responder.h"
+#include "host/bridge/window_startup_scripts.h"
 #include "host/host_entry.h"
 #include "host/platform/linux/engine_hooks.h"
 #include "host/shell/app_origin.h"
@@ -127,15 +131,17 @@ assets::RgbaIcon testIcon() {
 // Builds and runs the application the way the entry does, with a page from the fixtures and the test's
 // own hooks. Returns the process's exit code after a failed start.
 int runWithPage(std::string const& page, shell::CommandHandler handler, shell::SetupHook hook,
-                shell::MessageSinkFactory sinks, assets::RgbaIcon icon = testIcon()) {
+                shell::MessageSinkFactory sinks, shell::StartupScriptMaker scripts = {},
+                assets::RgbaIcon icon = testIcon()) {
     auto builder = shell::ApplicationBuilder::create(shell::systemRandomSource());
     if (!builder)
         return kFatalExitCode;
     builder->setCommandHandler(std::move(handler))
         .setSetupHook(std::move(hook))
         .setMessageSinkFactory(std::move(sinks));
-    builder->setStartupScriptMaker(
-        [](shell::WindowPreparation const&) { return std::vector<std::string>{kStartupProbe}; });
+    if (!scripts)
+        scripts = [](shell::WindowPreparation const&) { return std::vector<std::string>{kStartupProbe}; };
+    builder->setStartupScriptMaker(std::move(scripts));
     shell::ApplicationContext context;
     context.configuration = std::make_shared<config::HostConfiguration const>(configurationWithPage(page));
     context.assetServer = serveFixture;
@@ -162,7 +168,7 @@ int pageScenario(std::string const& page, assets::RgbaIcon icon) {
                 report("message\t" + window->label() + "\t" + window->currentUrl() + "\t" + text);
             };
         },
-        std::move(icon));
+        {}, std::move(icon));
 }
 
 // The host's own start, with the app origin served from the fixtures instead of the embedded front end.
@@ -171,6 +177,45 @@ int hostPageScenario(std::string const& page) {
     reportLoads();
     startHost(StartInputs{shell::systemRandomSource(), [page] { return configurationWithPage(page); }, serveFixture});
     return kFatalExitCode;
+}
+
+// The bridge's own start-up scripts and message sink. Reports every posted text before the bridge takes
+// it ("message\t<label>\t<address>\t<text>"), every call that reaches the command handler ("invoke <cmd>
+// <arguments>") and every built-in module call ("module <name> <arguments>"). The command "echo" resolves
+// with its arguments, "hold" is kept until the page posts the text "release" and is then resolved with
+// "late"; every other command goes to the host's own handler. The stand-in modules resolve with null,
+// and the permission query with true.
+int bridgeScenario(std::string const& page) {
+    static std::vector<bridge::InvokeCall> held;
+    auto handler = [](bridge::InvokeCall call, shell::ApplicationContext const& context) {
+        report("invoke " + call.command + " " + call.arguments.dump());
+        if (call.command == "echo")
+            bridge::settle(call, bridge::Outcome::resolved(call.arguments));
+        else if (call.command == "hold")
+            held.push_back(std::move(call));
+        else
+            invokeHandler(std::move(call), context);
+    };
+    auto sinks = [](shell::MessageSinkInputs const& inputs) -> shell::MessageSink {
+        auto modules = [](std::string const& module, bridge::InvokeCall call) {
+            report("module " + module + " " + call.arguments.dump());
+            bool const permissionQuery =
+                call.arguments.value("/message/cmd"_json_pointer, std::string()) == "isNotificationPermissionGranted";
+            bridge::settle(call, bridge::Outcome::resolved(permissionQuery ? nlohmann::json(true) : nlohmann::json()));
+        };
+        auto sink = bridge::makeBridgeMessageSink(inputs, modules);
+        return [sink](shell::WindowHandle const& window, std::string const& text) {
+            report("message\t" + window->label() + "\t" + window->currentUrl() + "\t" + text);
+            if (text == "release") {
+                for (auto const& call : held)
+                    bridge::settle(call, bridge::Outcome::resolved(std::string("late")));
+                held.clear();
+                return;
+            }
+            sink(window, text);
+        };
+    };
+    return runWithPage(page, handler, setupHook, sinks, bridge::makeWindowStartupScripts);
 }
 
 // Turns the loop during the start-up hook, as a hook that waits on something would, so that a page
@@ -266,6 +311,8 @@ int main(int argc, char** argv) {
     }
     if (scenario == "host-page" && argc > 2)
         return hostPageScenario(argv[2]);
+    if (scenario == "bridge" && argc > 2)
+        return bridgeScenario(argv[2]);
     if (scenario == "message-order")
         return messageOrderScenario();
     return entryScenario(scenario);
