@@ -77,7 +77,7 @@ TEST_F(HostWindowTest, ClosingMainEndsWithExitCodeZero) {
 
     m_display->requestClose(window);
     EXPECT_EQ(host->waitForExit(), 0);
-    EXPECT_TRUE(host->errorLines().empty()) << host->errorLines().front();
+    EXPECT_EQ(host->ownErrorLines(), std::vector<std::string>{});
 }
 
 TEST_F(HostWindowTest, CreatesTheProfileFolderWithItsMissingParents) {
@@ -106,7 +106,7 @@ TEST_F(HostWindowTest, ProfileFolderThatCannotBeCreatedEndsTheStart) {
         auto host = startHost(c.dataHome);
         ASSERT_TRUE(host);
         EXPECT_EQ(host->waitForExit(), 101);
-        auto const lines = host->errorLines();
+        auto const lines = host->ownErrorLines();
         ASSERT_EQ(lines.size(), 1u);
         std::string const expected = "thread 'main' failed at src\\main:41:10: error while running the application: "
                                      "web view of window `main` could not be created: cannot create the profile "

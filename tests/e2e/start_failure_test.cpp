@@ -77,7 +77,7 @@ TEST(StartFailure, WritesOneDiagnosticAndEndsWith101) {
         auto host = HostProcess::start(HOST_TEST_HOST_EXECUTABLE, {c.scenario}, environment);
         ASSERT_TRUE(host);
         EXPECT_EQ(host->waitForExit(), 101);
-        auto const lines = host->errorLines();
+        auto const lines = host->ownErrorLines();
         ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "" : lines.back());
         std::string const& line = lines.front();
         EXPECT_EQ(line.rfind(c.site, 0), 0u) << line;
@@ -95,7 +95,7 @@ TEST(StartFailure, NamesTheInvokeKeysPlaceWithLineAndColumn) {
     auto host = HostProcess::start(HOST_TEST_HOST_EXECUTABLE, {"entry-failing-random-source"}, {});
     ASSERT_TRUE(host);
     EXPECT_EQ(host->waitForExit(), 101);
-    auto const lines = host->errorLines();
+    auto const lines = host->ownErrorLines();
     ASSERT_EQ(lines.size(), 1u);
     std::string const prefix = "thread 'main' failed at host/shell/application_builder.cpp:";
     std::string const place = lines.front().substr(prefix.size(), lines.front().find(": ") - prefix.size());

@@ -177,7 +177,7 @@ TEST_F(WebViewTest, WindowCloseFromThePageEndsTheProcessWithZero) {
     ASSERT_TRUE(host);
     textStartingWith(*host, "closing");
     EXPECT_EQ(host->waitForExit(), 0);
-    EXPECT_TRUE(host->errorLines().empty()) << host->errorLines().front();
+    EXPECT_EQ(host->ownErrorLines(), std::vector<std::string>{});
 }
 
 TEST_F(WebViewTest, WindowOpenGetsAPopupThatIsNotALabelledWindow) {
@@ -258,7 +258,7 @@ TEST_F(WebViewTest, AnIconOfTheWrongLengthEndsTheStart) {
     auto host = openPage("title.html", "page-bad-icon");
     ASSERT_TRUE(host);
     EXPECT_EQ(host->waitForExit(), 101);
-    auto const lines = host->errorLines();
+    auto const lines = host->ownErrorLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines.front(), "build error: window `main` could not be created: icon has a byte count that does not "
                              "match its size: 1023 bytes for 16 x 16 pixels");

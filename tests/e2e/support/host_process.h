@@ -41,6 +41,9 @@ class HostProcess {
     // Everything read so far; after waitForExit, everything the program wrote before it ended.
     std::vector<std::string> const& outputLines() const { return m_outputLines; }
     std::vector<std::string> errorLines() const;
+    // The lines of standard error that the program itself wrote: without blank lines and without the
+    // engine's helper processes' own warnings, which reach the same stream because they inherit it.
+    std::vector<std::string> ownErrorLines() const;
 
     // Runs a tool found on the PATH to its end and returns its exit code, or -1 when it cannot start.
     static int runTool(std::vector<std::string> const& command);
