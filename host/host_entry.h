@@ -5,6 +5,8 @@
 #include "host/bridge/invoke_call.h"
 #include "host/config/host_configuration.h"
 #include "host/shell/application.h"
+#include "host/shell/application_context.h"
+#include "host/shell/asset_server.h"
 #include "host/shell/random_source.h"
 
 #include <functional>
@@ -14,16 +16,18 @@ namespace host {
 // The exit code of a start that failed.
 inline constexpr int kFatalExitCode = 101;
 
-// What the start takes from outside the compiled-in data: the random source of the invoke key and the
-// maker of the configuration. The process passes the system's source and the compiled-in record.
+// What the start takes from outside the compiled-in data: the random source of the invoke key, the maker
+// of the configuration and, for tests only, a server of the app origin in place of the embedded front end.
+// The process passes the system's source, the compiled-in record and no server.
 struct StartInputs {
     shell::RandomSource randomSource;
     std::function<config::HostConfiguration()> makeConfiguration;
+    shell::AssetServer assetServer;
 };
 
-// The command handler: every accepted page call that the bridge does not answer itself. Settles the call
-// exactly once before it returns. Main thread.
-void invokeHandler(bridge::InvokeCall call);
+// The command handler: every accepted page call that the bridge does not answer itself, dispatched through
+// the command table ("open_url"). Settles the call exactly once before it returns. Main thread.
+void invokeHandler(bridge::InvokeCall call, shell::ApplicationContext const& context);
 
 // The start-up hook: looks up window "main" and releases it again. Its absence is a fatal failure,
 // reported here (an error of kind Fatal comes back). Main thread, once.

@@ -2,12 +2,19 @@
 // application context in the order of its pieces, then the window shell's run step.
 #include "host/host_entry.h"
 
-#include "host/bridge/reply_responder.h"
+#include "host/assets/embedded_assets.h"
+#include "host/assets/serve_asset.h"
+#include "host/bridge/bridge_message_sink.h"
+#include "host/bridge/window_startup_scripts.h"
+#include "host/commands/command_table.h"
 #include "host/config/package_info.h"
+#include "host/modules/module_router.h"
+#include "host/security/shell_open_pattern.h"
 #include "host/shell/application_builder.h"
 #include "host/shell/run.h"
-#include "host/stand_in_page.h"
+#include "host/shell/system_opener.h"
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -32,11 +39,27 @@ void reportFatal(std::string const& site, std::string_view message) {
     std::fflush(stderr);
 }
 
+// The bridge that reads every posted text, with the built-in modules behind it and the command handler
+// for the rest. Made once the windows exist; lives as long as the sink the shell keeps.
+shell::MessageSink makeMessageSink(shell::MessageSinkInputs const& inputs) {
+    shell::ApplicationContext const& context = inputs.context;
+    modules::ModuleServices services{context.scopes, context.pathVariables, *context.shellOpenPattern,
+                                     shell::systemOpener()};
+    auto router = std::make_shared<modules::ModuleRouter>(std::move(services));
+    return bridge::makeBridgeMessageSink(
+        inputs, [router](std::string const& module, bridge::InvokeCall call) { router->route(module, std::move(call)); },
+        // A new document starts without listeners: those of the previous one are gone with its callbacks.
+        [router](shell::WindowHandle const& window, std::string const&) { router->events().forgetWindow(*window); });
+}
+
 } // namespace
 
-void invokeHandler(bridge::InvokeCall call) {
-    // FIXME: the command table; until then every command is unknown.
-    bridge::settle(call, bridge::Outcome::rejected("command " + call.command + " not found"));
+void invokeHandler(bridge::InvokeCall call, shell::ApplicationContext const& context) {
+    // The command table is rebuilt per call from the context: the handler itself holds no state.
+    auto const opener = shell::systemOpener();
+    commands::OpenUrl const openUrl(*context.shellOpenPattern, *opener);
+    commands::InvokeHandler const dispatcher(commands::makeCommandTable(openUrl));
+    dispatcher(std::move(call));
 }
 
 Result<void> setupHook(shell::Application& application) {
@@ -53,16 +76,27 @@ void startHost(StartInputs const& inputs) {
         return reportFatal(shell::ApplicationBuilder::invokeKeySite(), builder.error().text);
     builder->setCommandHandler(invokeHandler);
     builder->setSetupHook(setupHook);
+    builder->setStartupScriptMaker(bridge::makeWindowStartupScripts);
+    builder->setMessageSinkFactory(makeMessageSink);
 
     shell::ApplicationContext context;
     context.configuration = std::make_shared<config::HostConfiguration const>(inputs.makeConfiguration());
-    context.assetServer = makeStandInAssetServer();
-    // FIXME: the two compiled-in icons; the window keeps the system's icon until they are embedded.
+    if (inputs.assetServer) {
+        context.assetServer = inputs.assetServer;
+    } else {
+        assets::AssetTable const& table = assets::embeddedAssetTable();
+        context.assetServer = [&table](std::string const& uri) { return assets::serveAsset(table, uri); };
+    }
+    context.windowIcon = assets::embeddedWindowIcon();
+    context.trayIcon = assets::embeddedTrayIcon();
     auto packageInfo = config::makePackageInfo();
     if (!packageInfo)
         return reportFatal(kRequiredResultSite, std::string(kRequiredResultFailed) + packageInfo.error().text);
     context.packageInfo = std::move(*packageInfo);
-    // FIXME: the shell scope's compiled shell-open pattern (a compile failure reports at kRequiredResultSite).
+    auto pattern = security::ShellOpenPattern::compile();
+    if (!pattern)
+        return reportFatal(kRequiredResultSite, std::string(kRequiredResultFailed) + pattern.error().text);
+    context.shellOpenPattern = std::make_shared<security::ShellOpenPattern const>(std::move(*pattern));
 
     Error const failure = shell::run(std::move(*builder), std::move(context));
     // A Fatal error was reported where it was raised; every other one is a build error of the run step.
@@ -70,12 +104,15 @@ void startHost(StartInputs const& inputs) {
         reportFatal(kRunSite, std::string(kRunFailed) + failure.text);
 }
 
-void hostEntry() { startHost(StartInputs{shell::systemRandomSource(), config::makeHostConfiguration}); }
+void hostEntry() { startHost(StartInputs{shell::systemRandomSource(), config::makeHostConfiguration, {}}); }
 
 } // namespace host
 
 #ifndef HOST_WITHOUT_PROCESS_ENTRY
 int main() {
+    // The trace of "open_url" goes to standard output, which may be a pipe whose reader is gone; such a
+    // write must fail quietly rather than end the process.
+    std::signal(SIGPIPE, SIG_IGN);
     host::hostEntry();
     return host::kFatalExitCode;
 }

@@ -12,9 +12,10 @@
 namespace host::bridge {
 
 // A message sink that hands each text to a Bridge made from `inputs` (its key and command handler) and
-// `moduleRouter` (empty: every built-in module call is refused as not enabled). The page-load handler
-// does nothing. The sink owns the Bridge; main thread, as every sink.
-shell::MessageSink makeBridgeMessageSink(shell::MessageSinkInputs const& inputs,
-                                         Bridge::ModuleRouter moduleRouter = {});
+// `moduleRouter` (empty: every built-in module call is refused as not enabled), with `pageLoadHandler`
+// told of every page-load notice (empty: the notice does nothing). The sink owns the Bridge; main thread,
+// as every sink.
+shell::MessageSink makeBridgeMessageSink(shell::MessageSinkInputs const& inputs, Bridge::ModuleRouter moduleRouter = {},
+                                         Bridge::PageLoadHandler pageLoadHandler = {});
 
 } // namespace host::bridge

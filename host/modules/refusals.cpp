@@ -1,8 +1,6 @@
 // Router refusal texts and the naming rule of events and window labels.
 #include "host/modules/refusals.h"
 
-#include "host/bridge/bridge.h"
-
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -11,8 +9,8 @@
 namespace host::modules {
 
 std::string moduleNotEnabled(std::string_view moduleName) {
-    // The bridge refuses the same case when no router is installed; the text is the bridge's.
-    return bridge::moduleNotEnabledText(moduleName);
+    // The bridge refuses the same case with this text when no router is installed.
+    return "The `" + std::string(moduleName) + "` module is not enabled. You must enable one of its APIs in the allowlist.";
 }
 
 std::string notInAllowList(std::string_view name) {

@@ -45,7 +45,7 @@ std::string ApplicationBuilder::invokeKeySite() { return siteText(gInvokeKeySite
 
 ApplicationBuilder::ApplicationBuilder(bridge::InvokeKey key)
     : m_invokeKey(std::move(key)),
-      m_commandHandler([](bridge::InvokeCall call) {
+      m_commandHandler([](bridge::InvokeCall call, ApplicationContext const&) {
           bridge::settle(call, bridge::Outcome::rejected(std::string(kNoCommandHandler)));
       }),
       m_setupHook([](Application&) -> Result<void> { return {}; }),

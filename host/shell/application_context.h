@@ -5,6 +5,8 @@
 #include "host/assets/rgba_icon.h"
 #include "host/config/host_configuration.h"
 #include "host/config/package_info.h"
+#include "host/security/path_variables.h"
+#include "host/security/scopes.h"
 #include "host/shell/asset_server.h"
 
 #include <memory>
@@ -26,6 +28,13 @@ struct ApplicationContext {
     config::PackageInfo packageInfo;
     // The compiled shell-open pattern, the one gate for every address opened outside the host.
     std::shared_ptr<security::ShellOpenPattern const> shellOpenPattern;
+
+    // Set by the run step's scopes stage, before any window exists: the folders behind the path variables
+    // and the compiled file-system and asset scopes, shared by every window.
+    security::PathVariables pathVariables;
+    std::shared_ptr<security::Scopes> scopes;
+    // Serves the asset protocol behind the asset scope; set with the scopes.
+    LocalAssetServer localAssetServer;
 };
 
 } // namespace host::shell

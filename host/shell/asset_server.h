@@ -14,4 +14,9 @@ namespace host::shell {
 // Called on the main thread, one request at a time.
 using AssetServer = std::function<Result<assets::AssetResponse>(std::string const& uri)>;
 
+// The request handler of the asset protocol's scheme (local files by absolute path): takes the whole
+// request address and the address of the requesting web view's top-level page. Main thread.
+using LocalAssetServer =
+    std::function<Result<assets::AssetResponse>(std::string const& uri, std::string const& topLevelPageUrl)>;
+
 } // namespace host::shell

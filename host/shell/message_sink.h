@@ -13,9 +13,9 @@ namespace host::shell {
 class Application;
 struct ApplicationContext;
 
-// The command handler: takes every accepted page call that no built-in part of the shell answers and
-// settles it exactly once before it returns. Main thread.
-using CommandHandler = std::function<void(bridge::InvokeCall)>;
+// The command handler: takes every accepted page call that no built-in part of the shell answers, with the
+// application context it runs in, and settles it exactly once before it returns. Main thread.
+using CommandHandler = std::function<void(bridge::InvokeCall, ApplicationContext const&)>;
 
 // Takes one posted text with the labelled window whose page posted it. Non-text messages and the web
 // view layer's own texts never reach it. Main thread, one message at a time.

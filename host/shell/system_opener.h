@@ -3,6 +3,7 @@
 
 #include "host/base/result.h"
 
+#include <memory>
 #include <string>
 
 namespace host::shell {
@@ -18,5 +19,8 @@ public:
     // command line. Returns once the system has accepted or refused it, with Error{System, message}.
     virtual Result<void> open(std::string const& address) = 0;
 };
+
+// The platform's system opener. Stateless; any thread.
+std::shared_ptr<SystemOpener> systemOpener();
 
 } // namespace host::shell

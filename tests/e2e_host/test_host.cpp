@@ -9,6 +9,8 @@
 //     kelsor-test-host entry-until-loaded        the real start; exits once window "main" has loaded
 //     kelsor-test-host message-order             page messages against the start-up hook's return
 //     kelsor-test-host page PATH                 window "main" opens tests/fixtures/e2e/PATH
+//     kelsor-test-host host-page PATH            the real start (bridge, modules, commands) with window
+//                                                "main" on tests/fixtures/e2e/PATH
 //     kelsor-test-host bridge PATH               the same with the bridge's start-up scripts and sink
 //     kelsor-test-host bridge-bench PATH         the same, reporting only the page's results
 #include "host/bridge/bridge_message_sink.h"
@@ -22,6 +24,7 @@
 
 #include <glib.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +45,25 @@ void report(std::string const& line) {
     std::fflush(stdout);
 }
 
+// The text of a percent-encoded report address.
+std::string percentDecoded(std::string_view text) {
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            decoded.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
+            i += 2;
+        } else {
+            decoded.push_back(text[i]);
+        }
+    }
+    return decoded;
+}
+
+// A page of the fixtures reports to the test by requesting "/__report/<percent-encoded text>": the text
+// goes to standard output as "page <text>" and the request gets an empty answer.
+constexpr std::string_view kReportPath = "__report/";
+
 // Serves files of the fixture folder under the app origin; anything else is a 404 with an empty body.
 Result<assets::AssetResponse> serveFixture(std::string const& uri) {
     // Every host of the scheme serves the same files, so that a page can move to another origin.
@@ -51,6 +73,12 @@ Result<assets::AssetResponse> serveFixture(std::string const& uri) {
     path = pathStart == std::string::npos ? "" : path.substr(pathStart + 1);
     assets::AssetResponse response;
     response.headers = {{"Access-Control-Allow-Origin", std::string(shell::kAppOrigin)}};
+    if (path.rfind(kReportPath, 0) == 0) {
+        report("page " + percentDecoded(std::string_view(path).substr(kReportPath.size())));
+        response.contentType = "text/plain";
+        response.headers.emplace_back("Content-Type", response.contentType);
+        return response;
+    }
     std::ifstream file(std::filesystem::path(HOST_FIXTURES_DIR) / "e2e" / path, std::ios::binary);
     if (path.empty() || path.find("..") != std::string::npos || !file) {
         response.status = 404;
@@ -61,7 +89,7 @@ Result<assets::AssetResponse> serveFixture(std::string const& uri) {
     void* body = std::malloc(content.size() + 1);
     std::memcpy(body, content.data(), content.size());
     response.body = MallocBuffer(body, content.size());
-    response.contentType = path.ends_with(".html") ? "text/html" : "text/plain";
+    response.contentType = path.ends_with(".html") ? "text/html" : path.ends_with(".js") ? "text/javascript" : "text/plain";
     response.headers.emplace_back("Content-Type", response.contentType);
     return response;
 }
@@ -116,6 +144,14 @@ int pageScenario(std::string const& page) {
         });
 }
 
+// The host's own start, with the app origin served from the fixtures instead of the embedded front end.
+// Pages report through "/__report/" requests (see serveFixture).
+int hostPageScenario(std::string const& page) {
+    reportLoads();
+    startHost(StartInputs{shell::systemRandomSource(), [page] { return configurationWithPage(page); }, serveFixture});
+    return kFatalExitCode;
+}
+
 // The bridge's own start-up scripts and message sink. Reports every posted text before the bridge takes
 // it ("message\t<label>\t<address>\t<text>"), every call that reaches the command handler ("invoke <cmd>
 // <arguments>") and every built-in module call ("module <name> <arguments>"). The command "echo" resolves
@@ -128,7 +164,7 @@ int pageScenario(std::string const& page) {
 int bridgeScenario(std::string const& page, bool quiet) {
     static std::vector<bridge::InvokeCall> held;
     static bool reportAll = !quiet;
-    auto handler = [](bridge::InvokeCall call) {
+    auto handler = [](bridge::InvokeCall call, shell::ApplicationContext const& context) {
         if (call.command == "quiet")
             return bridge::settle(call, bridge::Outcome::resolved(nullptr));
         report("invoke " + call.command + " " + call.arguments.dump());
@@ -137,7 +173,7 @@ int bridgeScenario(std::string const& page, bool quiet) {
         else if (call.command == "hold")
             held.push_back(std::move(call));
         else
-            invokeHandler(std::move(call));
+            invokeHandler(std::move(call), context);
     };
     auto sinks = [](shell::MessageSinkInputs const& inputs) -> shell::MessageSink {
         auto modules = [](std::string const& module, bridge::InvokeCall call) {
@@ -182,12 +218,13 @@ int messageOrderScenario() {
         report("setup returned");
         return {};
     };
-    auto handler = [](bridge::InvokeCall call) {
+    auto handler = [](bridge::InvokeCall call, shell::ApplicationContext const&) {
         report("invoke " + call.command + (setupReturned ? " after-setup" : " before-setup"));
     };
     auto sinks = [](shell::MessageSinkInputs const& inputs) -> shell::MessageSink {
-        return [&handler = inputs.commandHandler](shell::WindowHandle const& window, std::string const& text) {
-            handler(bridge::InvokeCall{window, text, nlohmann::json::object(), 0, 0});
+        return [&handler = inputs.commandHandler, &context = inputs.context](shell::WindowHandle const& window,
+                                                                             std::string const& text) {
+            handler(bridge::InvokeCall{window, text, nlohmann::json::object(), 0, 0}, context);
         };
     };
     return runWithPage("message_order.html", handler, hook, sinks);
@@ -252,6 +289,8 @@ int main(int argc, char** argv) {
     std::string_view const scenario = argc > 1 ? argv[1] : "";
     if (scenario == "page" && argc > 2)
         return pageScenario(argv[2]);
+    if (scenario == "host-page" && argc > 2)
+        return hostPageScenario(argv[2]);
     if ((scenario == "bridge" || scenario == "bridge-bench") && argc > 2)
         return bridgeScenario(argv[2], scenario == "bridge-bench");
     if (scenario == "message-order")

@@ -4,13 +4,15 @@
 
 #include "host/platform/linux/engine_hooks.h"
 #include "host/platform/linux/shell_application.h"
+#include "host/platform/linux/user_folders.h"
 #include "host/platform/linux/web_context.h"
 #include "host/shell/language_tag.h"
 #include "host/platform/linux/main_thread.h"
 #include "host/shell/main_thread.h"
 #include "host/shell/profile_folder.h"
-#include "host/shell/scope_setup.h"
 #include "host/shell/start_address.h"
+#include "host/security/local_asset_protocol.h"
+#include "host/security/scopes.h"
 
 #include <gtk/gtk.h>
 
@@ -54,6 +56,21 @@ Result<void> awaitEngine(std::string const& label) {
     return *pending.report;
 }
 
+// The scopes stage: the path variables from the user's folders, then the file-system and asset scopes,
+// which every window shares. An entry that does not compile is a build error.
+Result<void> setUpScopes(ApplicationContext& context) {
+    context.pathVariables =
+        security::PathVariables::fromUserFolders(gtk::userFolders(), context.configuration->packaging.identifier);
+    auto scopes = security::setUpScopes(context.configuration->security.scopes, context.pathVariables);
+    if (!scopes)
+        return makeError(ErrorKind::InvalidInput, "the scopes could not be set up: " + scopes.error().text);
+    context.scopes = std::move(*scopes);
+    context.localAssetServer = [scopes = context.scopes](std::string const& uri, std::string const& pageUrl) {
+        return security::serveLocalAsset(uri, pageUrl, scopes->asset);
+    };
+    return {};
+}
+
 // The web view's environment: the profile folder, the language and the one web context.
 Result<gtk::GObjectPtr<WebKitWebContext>> makeEnvironment(config::WindowSettings const& settings,
                                                           ApplicationContext const& context) {
@@ -70,7 +87,7 @@ Result<gtk::GObjectPtr<WebKitWebContext>> makeEnvironment(config::WindowSettings
     // arguments: its processes are configured through the context and the settings alone.
     [[maybe_unused]] std::string const browserArguments =
         settings.additionalBrowserArgs.value_or(config::kDefaultAdditionalBrowserArgs);
-    return gtk::makeWebContext(options, context.assetServer);
+    return gtk::makeWebContext(options, context.assetServer, context.localAssetServer);
 }
 
 Result<void> buildWindow(gtk::ShellApplication& application, ApplicationBuilder const& builder,
@@ -108,8 +125,8 @@ Error run(ApplicationBuilder builder, ApplicationContext context) {
         return makeError(ErrorKind::System, std::string(kNoDisplay));
     gtk::installMainThreadPoster();
     auto const& configuration = *context.configuration;
-    if (auto scopes = setUpScopes(configuration); !scopes)
-        return scopes.error();
+    if (auto scoped = setUpScopes(context); !scoped)
+        return scoped.error();
 
     // Declared after builder and context, so a failed build releases the windows and the web context
     // before the hooks and the context they use.

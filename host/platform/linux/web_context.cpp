@@ -55,9 +55,32 @@ void onAppSchemeRequest(WebKitURISchemeRequest* request, gpointer data) noexcept
     finishRequest(request, server(uri));
 }
 
+void onAssetSchemeRequest(WebKitURISchemeRequest* request, gpointer data) noexcept {
+    auto const& server = *static_cast<shell::LocalAssetServer const*>(data);
+    std::string const uri = webkit_uri_scheme_request_get_uri(request);
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    char const* pageUrl = view ? webkit_web_view_get_uri(view) : nullptr;
+    if (!server) {
+        finishRequest(request, makeError(ErrorKind::NotFound, "no asset protocol server for " + uri));
+        return;
+    }
+    finishRequest(request, server(uri, pageUrl ? pageUrl : ""));
+}
+
+// Registers `scheme` as secure (its pages are secure contexts, like https pages) and CORS-enabled (without
+// which the engine hands top-level navigations of the scheme to no handler at all).
+void registerScheme(WebKitWebContext* context, std::string const& scheme, WebKitURISchemeRequestCallback callback,
+                    void const* server) {
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), callback, const_cast<void*>(server), nullptr);
+}
+
 } // namespace
 
-GObjectPtr<WebKitWebContext> makeWebContext(WebContextOptions const& options, shell::AssetServer const& server) {
+GObjectPtr<WebKitWebContext> makeWebContext(WebContextOptions const& options, shell::AssetServer const& server,
+                                            shell::LocalAssetServer const& localServer) {
     GObjectPtr<WebKitWebsiteDataManager> dataManager;
     if (options.profileFolder) {
         std::string const base = options.profileFolder->string();
@@ -75,14 +98,8 @@ GObjectPtr<WebKitWebContext> makeWebContext(WebContextOptions const& options, sh
         webkit_web_context_set_preferred_languages(context.get(), languages);
     }
 
-    std::string const scheme(shell::kAppScheme);
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
-    // Secure, so that the page is a secure context like an https page; CORS-enabled, without which the
-    // engine does not hand top-level navigations of the scheme to the handler at all.
-    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-    webkit_web_context_register_uri_scheme(context.get(), scheme.c_str(), onAppSchemeRequest,
-                                           const_cast<shell::AssetServer*>(&server), nullptr);
+    registerScheme(context.get(), std::string(shell::kAppScheme), onAppSchemeRequest, &server);
+    registerScheme(context.get(), std::string(shell::kAssetScheme), onAssetSchemeRequest, &localServer);
     return context;
 }
 

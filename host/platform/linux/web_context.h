@@ -20,9 +20,11 @@ struct WebContextOptions {
     std::optional<std::string> language;
 };
 
-// Makes the context with its own data manager and registers the app scheme, secure and CORS-enabled,
-// answered by `server`, which must outlive the context. Main thread.
+// Makes the context with its own data manager and registers the app scheme, answered by `server`, and
+// the asset protocol's scheme, answered by `localServer`, both secure and CORS-enabled. Both servers must
+// outlive the context. Main thread.
 [[nodiscard]] GObjectPtr<WebKitWebContext> makeWebContext(WebContextOptions const& options,
-                                                          shell::AssetServer const& server);
+                                                          shell::AssetServer const& server,
+                                                          shell::LocalAssetServer const& localServer);
 
 } // namespace host::gtk

@@ -53,7 +53,9 @@ class NoWindows final : public shell::Application {
 TEST(BridgeMessageSink, HandsTextsToABridgeWithTheRunsKeyAndHandler) {
     auto const key = fixedKey();
     std::vector<std::string> commands;
-    shell::CommandHandler const handler = [&](InvokeCall call) { commands.push_back(call.command); };
+    shell::CommandHandler const handler = [&](InvokeCall call, shell::ApplicationContext const&) {
+        commands.push_back(call.command);
+    };
     shell::ApplicationContext const context;
     NoWindows application;
     auto sink = makeBridgeMessageSink({key, handler, context, application});

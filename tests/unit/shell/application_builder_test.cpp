@@ -1,5 +1,7 @@
 #include "host/shell/application_builder.h"
 
+#include "host/shell/application_context.h"
+
 #include "tests/unit/support/recording_window.h"
 
 #include <gtest/gtest.h>
@@ -54,13 +56,13 @@ TEST(ApplicationBuilder, ReplacedHooksAreTheOnesHandedOn) {
     ASSERT_TRUE(builder);
     std::string handled;
     int hookCalls = 0;
-    builder->setCommandHandler([&handled](bridge::InvokeCall call) { handled = call.command; })
+    builder->setCommandHandler([&handled](bridge::InvokeCall call, ApplicationContext const&) { handled = call.command; })
         .setSetupHook([&hookCalls](Application&) -> Result<void> {
             ++hookCalls;
             return {};
         });
 
-    builder->commandHandler()(bridge::InvokeCall{nullptr, "open_url", nlohmann::json::object(), 1, 2});
+    builder->commandHandler()(bridge::InvokeCall{nullptr, "open_url", nlohmann::json::object(), 1, 2}, ApplicationContext{});
     EXPECT_EQ(handled, "open_url");
 
     NoWindows application;
@@ -76,7 +78,7 @@ TEST(ApplicationBuilder, DefaultCommandHandlerRejectsTheCall) {
     auto builder = ApplicationBuilder::create(countingSource(calls, 4));
     ASSERT_TRUE(builder);
     auto window = std::make_shared<testing::RecordingWindow>();
-    builder->commandHandler()(bridge::InvokeCall{window, "anything", nlohmann::json::object(), 5, 6});
+    builder->commandHandler()(bridge::InvokeCall{window, "anything", nlohmann::json::object(), 5, 6}, ApplicationContext{});
     ASSERT_EQ(window->scripts.size(), 1u);
     EXPECT_NE(window->scripts.front().find("window[\"_6\"](\"no command handler is installed\")"), std::string::npos);
 }
