@@ -14,6 +14,7 @@
 //     kelsor-test-host host-page PATH            the real start (bridge, modules, commands) with window
 //                                                "main" on tests/fixtures/e2e/PATH
 //     kelsor-test-host bridge PATH               the same with the bridge's start-up scripts and sink
+//     kelsor-test-host bridge-bench PATH         the same, reporting only the page's results
 #include "host/bridge/bridge_message_sink.h"
 #include "host/bridge/reply_responder.h"
 #include "host/bridge/window_startup_scripts.h"
@@ -184,10 +185,16 @@ int hostPageScenario(std::string const& page) {
 // <arguments>") and every built-in module call ("module <name> <arguments>"). The command "echo" resolves
 // with its arguments, "hold" is kept until the page posts the text "release" and is then resolved with
 // "late"; every other command goes to the host's own handler. The stand-in modules resolve with null,
-// and the permission query with true.
-int bridgeScenario(std::string const& page) {
+// and the permission query with true. For the round-trip benchmark (`quiet`), only texts beginning
+// "result " and "done" are reported, "quiet" resolves with null, and the raw text "raw-ping" is answered
+// by evaluating window.__rawPong() without the bridge ("raw-ping-distinct" with a script text of its own
+// each time).
+int bridgeScenario(std::string const& page, bool quiet) {
     static std::vector<bridge::InvokeCall> held;
+    static bool reportAll = !quiet;
     auto handler = [](bridge::InvokeCall call, shell::ApplicationContext const& context) {
+        if (call.command == "quiet")
+            return bridge::settle(call, bridge::Outcome::resolved(nullptr));
         report("invoke " + call.command + " " + call.arguments.dump());
         if (call.command == "echo")
             bridge::settle(call, bridge::Outcome::resolved(call.arguments));
@@ -205,7 +212,13 @@ int bridgeScenario(std::string const& page) {
         };
         auto sink = bridge::makeBridgeMessageSink(inputs, modules);
         return [sink](shell::WindowHandle const& window, std::string const& text) {
-            report("message\t" + window->label() + "\t" + window->currentUrl() + "\t" + text);
+            if (text == "raw-ping")
+                return window->evaluateScript("window.__rawPong()");
+            static std::uint64_t distinct = 0;
+            if (text == "raw-ping-distinct")
+                return window->evaluateScript("window.__rawPong(" + std::to_string(++distinct) + ")");
+            if (reportAll || text.starts_with("result ") || text == "done")
+                report("message\t" + window->label() + "\t" + window->currentUrl() + "\t" + text);
             if (text == "release") {
                 for (auto const& call : held)
                     bridge::settle(call, bridge::Outcome::resolved(std::string("late")));
@@ -311,8 +324,8 @@ int main(int argc, char** argv) {
     }
     if (scenario == "host-page" && argc > 2)
         return hostPageScenario(argv[2]);
-    if (scenario == "bridge" && argc > 2)
-        return bridgeScenario(argv[2]);
+    if ((scenario == "bridge" || scenario == "bridge-bench") && argc > 2)
+        return bridgeScenario(argv[2], scenario == "bridge-bench");
     if (scenario == "message-order")
         return messageOrderScenario();
     return entryScenario(scenario);
