@@ -4,9 +4,8 @@
 
 #include "host/assets/embedded_assets.h"
 #include "host/assets/serve_asset.h"
-#include "host/bridge/bridge.h"
-#include "host/bridge/reply_responder.h"
-#include "host/bridge/startup_scripts.h"
+#include "host/bridge/bridge_message_sink.h"
+#include "host/bridge/window_startup_scripts.h"
 #include "host/commands/command_table.h"
 #include "host/config/package_info.h"
 #include "host/modules/module_router.h"
@@ -40,38 +39,19 @@ void reportFatal(std::string const& site, std::string_view message) {
     std::fflush(stderr);
 }
 
-// Each document's start-up scripts, with the run's key and the window's labels written in.
-std::vector<std::string> makeWindowScripts(shell::WindowPreparation const& preparation) {
-    bridge::StartupScriptInputs inputs;
-    inputs.invokeKey = preparation.invokeKey.text();
-    inputs.windowLabels = preparation.windowLabels;
-    inputs.currentWindowLabel = preparation.window.label;
-    inputs.globalBridge = preparation.configuration.build.withGlobalBridge;
-    inputs.freezePrototype = preparation.configuration.security.section.freezePrototype;
-    return bridge::makeStartupScripts(inputs);
-}
-
 // The bridge that reads every posted text, with the built-in modules behind it and the command handler
 // for the rest. Made once the windows exist; lives as long as the sink the shell keeps.
 shell::MessageSink makeMessageSink(shell::MessageSinkInputs const& inputs) {
     shell::ApplicationContext const& context = inputs.context;
-    shell::CommandHandler const& commandHandler = inputs.commandHandler;
-
     modules::ModuleServices services{context.scopes, context.pathVariables, *context.shellOpenPattern,
                                      shell::systemOpener()};
     auto router = std::make_shared<modules::ModuleRouter>(std::move(services));
     if (inputs.installNativeModules)
         inputs.installNativeModules(*router);
-    auto messageBridge = std::make_shared<bridge::Bridge>(
-        inputs.invokeKey, [&commandHandler, &context](bridge::InvokeCall call) { commandHandler(std::move(call), context); });
-    messageBridge->setModuleRouter(
-        [router](std::string const& module, bridge::InvokeCall call) { router->route(module, std::move(call)); });
-    // A new document starts without listeners: those of the previous one are gone with its callbacks.
-    messageBridge->setPageLoadHandler(
+    return bridge::makeBridgeMessageSink(
+        inputs, [router](std::string const& module, bridge::InvokeCall call) { router->route(module, std::move(call)); },
+        // A new document starts without listeners: those of the previous one are gone with its callbacks.
         [router](shell::WindowHandle const& window, std::string const&) { router->events().forgetWindow(*window); });
-    return [messageBridge](shell::WindowHandle const& window, std::string const& text) {
-        messageBridge->handleMessage(window, text);
-    };
 }
 
 } // namespace
@@ -98,7 +78,7 @@ void startHost(StartInputs const& inputs) {
         return reportFatal(shell::ApplicationBuilder::invokeKeySite(), builder.error().text);
     builder->setCommandHandler(invokeHandler);
     builder->setSetupHook(setupHook);
-    builder->setStartupScriptMaker(makeWindowScripts);
+    builder->setStartupScriptMaker(bridge::makeWindowStartupScripts);
     builder->setMessageSinkFactory(makeMessageSink);
 
     shell::ApplicationContext context;

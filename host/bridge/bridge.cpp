@@ -4,7 +4,7 @@
 #include "host/bridge/invoke_message.h"
 #include "host/bridge/locality.h"
 #include "host/bridge/reply_responder.h"
-#include "host/modules/refusals.h"
+#include "host/shell/web_view_messages.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,7 +17,9 @@ namespace {
 constexpr std::string_view kPluginPrefix = "plugin:";
 constexpr std::string_view kNoHandlerText = "no command handler is installed";
 
-void writeDiagnostic(std::string_view line) { std::fwrite(line.data(), 1, line.size(), stderr); }
+void writeDiagnostic(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
 
 } // namespace
 
@@ -28,6 +30,13 @@ std::string scopeRejectionText(std::string_view windowLabel, std::string_view ad
     text += address;
     text += "`. See ";
     text += kRemoteAccessDocumentation;
+    return text;
+}
+
+std::string moduleNotEnabledText(std::string_view module) {
+    std::string text = "The `";
+    text += module;
+    text += "` module is not enabled. You must enable one of its APIs in the allowlist.";
     return text;
 }
 
@@ -45,7 +54,9 @@ std::string pluginNameOf(std::string_view command) {
     return withoutPrefixes.substr(0, withoutPrefixes.find('|'));
 }
 
-std::string pluginNotFoundText(std::string_view command) { return "plugin " + pluginNameOf(command) + " not found"; }
+std::string pluginNotFoundText(std::string_view command) {
+    return "plugin " + pluginNameOf(command) + " not found";
+}
 
 std::string makeJsonErrorReport(std::string_view description) {
     std::string text(kJsonErrorPrefix);
@@ -61,7 +72,8 @@ Bridge::Bridge(InvokeKey key, InvokeHandler invokeHandler)
 void Bridge::handleMessage(shell::WindowHandle const& window, std::string_view text) {
     if (!window)
         return;
-    if (text == kLeftMouseDownText || text == kMouseMoveText)
+    // The web view layer consumes its own texts; they carry no call.
+    if (shell::isWebViewLayerText(text))
         return;
 
     auto message = readInvokeMessage(text);
@@ -105,7 +117,7 @@ void Bridge::handleMessage(shell::WindowHandle const& window, std::string_view t
     }
     if (message->module) {
         if (!m_moduleRouter) {
-            settle(call, Outcome::rejected(modules::moduleNotEnabled(*message->module)));
+            settle(call, Outcome::rejected(moduleNotEnabledText(*message->module)));
             return;
         }
         m_moduleRouter(*message->module, std::move(call));

@@ -3,7 +3,8 @@
 // refusal or the command handler.
 //
 //     Bridge bridge(std::move(key), [](InvokeCall call) { dispatch(std::move(call)); });
-//     bridge.setModuleRouter([&](std::string const& module, InvokeCall call) { router.route(module, std::move(call)); });
+//     bridge.setModuleRouter([&](std::string const& module, InvokeCall call) { router.route(module, std::move(call));
+//     });
 //     // in the web view's message signal, on the main thread:
 //     bridge.handleMessage(window, text);
 #pragma once
@@ -17,11 +18,6 @@
 #include <string_view>
 
 namespace host::bridge {
-
-// The two texts that the web view layer script posts for frameless-window resizing. They carry no call
-// and are dropped without a word.
-inline constexpr std::string_view kLeftMouseDownText = "__WEBVIEW_LEFT_MOUSE_DOWN__";
-inline constexpr std::string_view kMouseMoveText = "__WEBVIEW_MOUSE_MOVE__";
 
 // The command of the page-load notice that every document sends before its own scripts run.
 inline constexpr std::string_view kPageLoadCommand = "__initialized";
@@ -40,6 +36,10 @@ inline constexpr std::string_view kRemoteAccessDocumentation = "docs/page-api.md
 // "Scope not defined for window `<label>` and URL `<address>`. See <documentation>".
 std::string scopeRejectionText(std::string_view windowLabel, std::string_view address);
 
+// The rejection of a built-in module call that no module serves:
+// "The `<name>` module is not enabled. You must enable one of its APIs in the allowlist."
+std::string moduleNotEnabledText(std::string_view module);
+
 // The plug-in name of a "plugin:" command: `command` with every "plugin:" removed (one pass, left to
 // right), up to the first "|" or the end.
 std::string pluginNameOf(std::string_view command);
@@ -52,7 +52,7 @@ std::string pluginNotFoundText(std::string_view command);
 std::string makeJsonErrorReport(std::string_view description);
 
 class Bridge {
-public:
+  public:
     // Takes an accepted call that no other route serves; settles it exactly once before it returns.
     using InvokeHandler = std::function<void(InvokeCall)>;
     // Takes a built-in module call with the module's name as the page wrote it; settles it exactly once,
@@ -62,14 +62,14 @@ public:
     using PageLoadHandler = std::function<void(shell::WindowHandle const& window, std::string const& url)>;
 
     // `key` is the run's invoke key; `invokeHandler` must not be empty. The page-load handler starts out
-    // doing nothing; without a module router every built-in module call is refused as not enabled
-    // (modules::moduleNotEnabled).
+    // doing nothing; without a module router every built-in module call is refused as not enabled.
     Bridge(InvokeKey key, InvokeHandler invokeHandler);
 
     void setModuleRouter(ModuleRouter router) { m_moduleRouter = std::move(router); }
     void setPageLoadHandler(PageLoadHandler handler) { m_pageLoadHandler = std::move(handler); }
 
-    // Handles one text that the page of `window` posted. The two mouse texts are dropped. An unreadable
+    // Handles one text that the page of `window` posted. The web view layer's two mouse texts
+    // (shell::isWebViewLayerText), should one arrive, are dropped. An unreadable
     // text is reported on the page console; a message without the run's key gets a line on standard error
     // and nothing else; the page-load notice goes to the page-load handler without a reply, whatever the
     // page's origin; every other call is settled exactly once: rejected when the page is not on the app
@@ -77,7 +77,7 @@ public:
     // Main thread only.
     void handleMessage(shell::WindowHandle const& window, std::string_view text);
 
-private:
+  private:
     InvokeKey m_key;
     InvokeHandler m_invokeHandler;
     ModuleRouter m_moduleRouter;

@@ -15,7 +15,7 @@ using nlohmann::json;
 // readers disagree on which of two equal keys wins, so a text that repeats one (JSON.stringify never
 // writes such a text) is refused rather than read one way here and another way elsewhere.
 class StrictTreeBuilder {
-public:
+  public:
     bool null() { return addValue(json(nullptr)); }
     bool boolean(bool value) { return addValue(json(value)); }
     bool number_integer(json::number_integer_t value) { return addValue(json(value)); }
@@ -49,7 +49,7 @@ public:
     json& root() { return m_root; }
     std::string const& failure() const { return m_failure; }
 
-private:
+  private:
     // The library prefixes its messages with "[json.exception.parse_error.101] "; the page needs the rest.
     static std::string withoutExceptionPrefix(std::string text) {
         if (!text.empty() && text.front() == '[') {
@@ -108,7 +108,7 @@ Result<std::uint64_t> readIdentifier(json const& object, std::string_view key) {
     if (found->is_number_unsigned())
         return found->get<std::uint64_t>();
     if (found->is_number_integer() && found->get<std::int64_t>() == 0)
-        return std::uint64_t{0};  // "-0"
+        return std::uint64_t{0}; // "-0"
     return makeError(ErrorKind::InvalidInput, "invalid value for field `" + std::string(key) +
                                                   "`: expected an integer from 0 to 18446744073709551615");
 }
@@ -118,15 +118,20 @@ Result<std::optional<std::string>> readOptionalString(json const& object, std::s
     if (found == object.end())
         return std::optional<std::string>();
     if (!found->is_string())
-        return makeError(ErrorKind::InvalidInput, "invalid type for field `" + std::string(key) + "`: expected a string");
+        return makeError(ErrorKind::InvalidInput,
+                         "invalid type for field `" + std::string(key) + "`: expected a string");
     return std::optional<std::string>(found->get<std::string>());
 }
 
-bool startsWithByteOrderMark(std::string_view text) { return text.starts_with("\xEF\xBB\xBF"); }
+bool startsWithByteOrderMark(std::string_view text) {
+    return text.starts_with("\xEF\xBB\xBF");
+}
 
 // The library's reader takes a NUL byte for the end of the text, so "{...}\0anything" would be read as
 // "{...}". A raw NUL belongs nowhere in JSON text (inside strings it must be escaped).
-std::size_t findNulByte(std::string_view text) { return text.find('\0'); }
+std::size_t findNulByte(std::string_view text) {
+    return text.find('\0');
+}
 
 } // namespace
 
@@ -151,8 +156,8 @@ Result<InvokeMessage> readInvokeMessage(std::string_view text) {
 
     json& root = builder.root();
     if (!root.is_object())
-        return makeError(ErrorKind::InvalidInput, std::string("invalid type: ") + root.type_name() +
-                                                      ", expected an object");
+        return makeError(ErrorKind::InvalidInput,
+                         std::string("invalid type: ") + root.type_name() + ", expected an object");
 
     InvokeMessage message;
     auto const command = root.find(kCommandKey);

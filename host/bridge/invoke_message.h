@@ -23,18 +23,18 @@ inline constexpr std::string_view kModuleKey = "__hostModule";
 inline constexpr std::string_view kInvokeKeyKey = "__HOST_INVOKE_KEY__";
 
 struct InvokeMessage {
-    std::string command;                 // `cmd`, exactly as received
-    std::uint64_t callback = 0;          // success-callback identifier
-    std::uint64_t error = 0;             // failure-callback identifier
-    std::optional<std::string> module;   // `__hostModule`, on a built-in module call
-    std::optional<std::string> invokeKey;  // `__HOST_INVOKE_KEY__`, when the message carries one
-    nlohmann::json arguments = nlohmann::json::object();  // every other top-level key
+    std::string command;                                 // `cmd`, exactly as received
+    std::uint64_t callback = 0;                          // success-callback identifier
+    std::uint64_t error = 0;                             // failure-callback identifier
+    std::optional<std::string> module;                   // `__hostModule`, on a built-in module call
+    std::optional<std::string> invokeKey;                // `__HOST_INVOKE_KEY__`, when the message carries one
+    nlohmann::json arguments = nlohmann::json::object(); // every other top-level key
 };
 
 // Reads `text` as one InvokeMessage. The text must be exactly one JSON object (JSON white space around it
-// allowed, nothing else: no byte order mark, no trailing text, no raw NUL byte anywhere) in which no object anywhere repeats a key;
-// `cmd` must be a string; `callback` and `error` must be JSON integers from 0 to 2^64 - 1 written without
-// a fraction or an exponent ("1.0" and "1e2" are refused; "-0" is the integer zero); `__hostModule` and
+// allowed, nothing else: no byte order mark, no trailing text, no raw NUL byte anywhere) in which no object anywhere
+// repeats a key; `cmd` must be a string; `callback` and `error` must be JSON integers from 0 to 2^64 - 1 written
+// without a fraction or an exponent ("1.0" and "1e2" are refused; "-0" is the integer zero); `__hostModule` and
 // `__HOST_INVOKE_KEY__` must be strings when present. Strings must be valid UTF-8 without lone surrogate
 // escapes. Refuses anything else with Error{InvalidInput, a description of the fault}; the description
 // quotes at most the one token at which reading stopped. Never throws; reading is not recursive, so any

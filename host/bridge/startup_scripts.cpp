@@ -2,6 +2,7 @@
 #include "host/bridge/startup_scripts.h"
 
 #include "host/bridge/startup_script_sources.h"
+#include "host/shell/web_view_messages.h"
 
 #include <nlohmann/json.hpp>
 
@@ -52,8 +53,8 @@ std::string makeWindowListScript(StartupScriptInputs const& inputs) {
     auto const dump = [](nlohmann::json const& value) {
         return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
     };
-    return fill(js::kWindowListJs, {{"__TEMPLATE_WINDOWS__", dump(windows)},
-                                    {"__TEMPLATE_CURRENT_WINDOW__", dump(currentWindow)}});
+    return fill(js::kWindowListJs,
+                {{"__TEMPLATE_WINDOWS__", dump(windows)}, {"__TEMPLATE_CURRENT_WINDOW__", dump(currentWindow)}});
 }
 
 std::string makeMainStartupScript(StartupScriptInputs const& inputs) {
@@ -73,6 +74,7 @@ std::string makeMainStartupScript(StartupScriptInputs const& inputs) {
         {"__TEMPLATE_API_NAMESPACES__", std::string(js::kApiNamespacesJs)},
         {"__TEMPLATE_FILE_SOURCE_PREFIX__", jsonLiteral(prefix)},
         {"__TEMPLATE_FILE_SOURCE_SUFFIX__", jsonLiteral(suffix)},
+        {"__TEMPLATE_ASSET_SCHEME__", jsonLiteral(inputs.assetScheme)},
     };
 
     // One function, run at once, so that the parts share the built-ins and helpers of the shared part
@@ -99,7 +101,7 @@ std::string makeMainStartupScript(StartupScriptInputs const& inputs) {
 std::vector<std::string> makeStartupScripts(StartupScriptInputs const& inputs) {
     std::vector<std::string> scripts(kStartupScriptCount);
     scripts[kWebViewLayerScript] =
-        fill(js::kWebViewLayerJs, {{"__TEMPLATE_HANDLER_NAME__", jsonLiteral(kScriptMessageHandlerName)}});
+        fill(js::kWebViewLayerJs, {{"__TEMPLATE_HANDLER_NAME__", jsonLiteral(shell::kMessageHandlerName)}});
     scripts[kPostingScript] =
         fill(js::kPostingJs, {{"__TEMPLATE_MESSAGE_WRITER__", std::string(js::kMessageWriterJs)}});
     scripts[kWindowListScript] = makeWindowListScript(inputs);

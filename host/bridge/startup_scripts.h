@@ -1,8 +1,8 @@
 // The start-up scripts that every document of a window runs before its own scripts, made from the
 // embedded script files with the run's values written in as JSON.
 //
-//     auto scripts = makeStartupScripts({.invokeKey = key.text(), .windowLabels = {"main"}, .currentWindowLabel = "main"});
-//     for (auto const& script : scripts) addDocumentStartScript(script);  // in this order, in every frame
+//     auto scripts = makeStartupScripts({.invokeKey = key.text(), .windowLabels = {"main"}, .currentWindowLabel =
+//     "main"}); for (auto const& script : scripts) addDocumentStartScript(script);  // in this order, in every frame
 #pragma once
 
 #include "host/shell/app_origin.h"
@@ -13,27 +13,24 @@
 
 namespace host::bridge {
 
-// The name of the web view's script message handler: the page posts with
-// window.webkit.messageHandlers.kelsor.postMessage(text).
-inline constexpr std::string_view kScriptMessageHandlerName = "kelsor";
-
 struct StartupScriptInputs {
-    std::string_view invokeKey;               // the run's invoke key text
-    std::vector<std::string> windowLabels;    // every window label known when the window is prepared
-    std::string currentWindowLabel;           // the label of the window whose documents run the scripts
-    bool globalBridge = true;                 // global bridge injection: the global API script
-    bool freezePrototype = false;             // prototype freeze: Object.prototype frozen first
+    std::string_view invokeKey;            // the run's invoke key text
+    std::vector<std::string> windowLabels; // every window label known when the window is prepared
+    std::string currentWindowLabel;        // the label of the window whose documents run the scripts
+    bool globalBridge = true;              // global bridge injection: the global API script
+    bool freezePrototype = false;          // prototype freeze: Object.prototype frozen first
     std::string_view operatingSystemName = shell::kOperatingSystemName;
-    std::string_view appOrigin = shell::kAppOrigin;  // convertFileSrc forms its addresses like this origin,
-    std::string_view appScheme = shell::kAppScheme;  // with the protocol in place of this scheme name
+    std::string_view appOrigin = shell::kAppOrigin;     // convertFileSrc forms its addresses like this origin,
+    std::string_view appScheme = shell::kAppScheme;     // with the protocol in place of this scheme name
+    std::string_view assetScheme = shell::kAssetScheme; // convertFileSrc's default protocol
 };
 
 // Indexes of the scripts in the result of makeStartupScripts.
 enum StartupScriptIndex : std::size_t {
-    kWebViewLayerScript = 0,  // `ipc`, the mouse texts
-    kPostingScript = 1,       // `__HOST_POST_MESSAGE__`
-    kWindowListScript = 2,    // `__HOST_METADATA__`
-    kMainStartupScript = 3,   // pattern, IPC, global API, core and event scripts, page-load notice
+    kWebViewLayerScript = 0, // `ipc`, the mouse texts
+    kPostingScript = 1,      // `__HOST_POST_MESSAGE__`
+    kWindowListScript = 2,   // `__HOST_METADATA__`
+    kMainStartupScript = 3,  // pattern, IPC, global API, core and event scripts, page-load notice
     kStartupScriptCount = 4,
 };
 

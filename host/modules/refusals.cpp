@@ -1,6 +1,8 @@
 // Router refusal texts and the naming rule of events and window labels.
 #include "host/modules/refusals.h"
 
+#include "host/bridge/bridge.h"
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -9,8 +11,8 @@
 namespace host::modules {
 
 std::string moduleNotEnabled(std::string_view moduleName) {
-    // The bridge refuses the same case with this text when no router is installed.
-    return "The `" + std::string(moduleName) + "` module is not enabled. You must enable one of its APIs in the allowlist.";
+    // The bridge refuses the same case when no router is installed; the text is defined there.
+    return bridge::moduleNotEnabledText(moduleName);
 }
 
 std::string notInAllowList(std::string_view name) {

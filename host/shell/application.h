@@ -11,7 +11,7 @@
 namespace host::shell {
 
 class Application {
-public:
+  public:
     virtual ~Application() = default;
 
     // A shared handle of the open window labelled `label`, or null when no such window is open.

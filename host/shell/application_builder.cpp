@@ -3,9 +3,11 @@
 
 #include "host/bridge/reply_responder.h"
 
-#include <source_location>
 #include <string_view>
 #include <utility>
+#if !(defined(__has_builtin) && __has_builtin(__builtin_COLUMN))
+#include <source_location>
+#endif
 
 namespace host::shell {
 
@@ -13,22 +15,37 @@ namespace {
 
 constexpr std::string_view kNoCommandHandler = "no command handler is installed";
 
-// Where create() made the key, as a failed key's diagnostic names it.
-std::source_location gInvokeKeySite;
+// A place in the source, as a failed key's diagnostic names it. Taken with the compilers' builtins:
+// std::source_location is missing where clang builds against this libstdc++ (the fuzz build), and GCC
+// has no column builtin but gives the column through std::source_location.
+#if defined(__has_builtin) && __has_builtin(__builtin_COLUMN)
+#define HOST_SOURCE_COLUMN() __builtin_COLUMN()
+#else
+#define HOST_SOURCE_COLUMN() std::source_location::current().column()
+#endif
+
+struct SourceSite {
+    char const* file = "";
+    unsigned line = 0;
+    unsigned column = 0;
+};
+
+// Where create() made the key.
+SourceSite gInvokeKeySite;
 
 // Makes the key and remembers the caller's line and column.
-Result<bridge::InvokeKey> generateKey(RandomSource const& source,
-                                      std::source_location site = std::source_location::current()) {
-    gInvokeKeySite = site;
+Result<bridge::InvokeKey> generateKey(RandomSource const& source, char const* file = __builtin_FILE(),
+                                      unsigned line = __builtin_LINE(), unsigned column = HOST_SOURCE_COLUMN()) {
+    gInvokeKeySite = SourceSite{file, line, column};
     return bridge::InvokeKey::generate(source);
 }
 
-std::string siteText(std::source_location const& site) {
-    std::string_view file = site.file_name();
+std::string siteText(SourceSite const& site) {
+    std::string_view file = site.file;
     // Report the path from the source tree's root, not the build machine's absolute path.
     if (auto const root = file.rfind("host/"); root != std::string_view::npos)
         file.remove_prefix(root);
-    return std::string(file) + ":" + std::to_string(site.line()) + ":" + std::to_string(site.column());
+    return std::string(file) + ":" + std::to_string(site.line) + ":" + std::to_string(site.column);
 }
 
 } // namespace

@@ -24,7 +24,7 @@ namespace host::shell {
 using SetupHook = std::function<Result<void>(Application& application)>;
 
 class ApplicationBuilder {
-public:
+  public:
     // Makes the builder with its defaults and the invoke key from `randomSource`. Fails with the key's
     // Fatal error ("failed to generate invoke key: " + the source's error) when the source fails; the
     // failure's place is invokeKeySite(). Nothing else is made before the key.
@@ -50,7 +50,7 @@ public:
     // Hands the start-up hook over once; later calls give an empty function.
     SetupHook takeSetupHook();
 
-private:
+  private:
     explicit ApplicationBuilder(bridge::InvokeKey key);
 
     bridge::InvokeKey m_invokeKey;

@@ -25,8 +25,8 @@ Result<void> ensureProfileFolder(std::filesystem::path const& folder) {
         error = std::make_error_code(std::errc::not_a_directory);
     if (!error)
         return {};
-    return makeError(ErrorKind::Io, std::string(kCannotCreateProfileFolder) + folder.string() + ": " +
-                                        error.message() + " (os error " + std::to_string(error.value()) + ")");
+    return makeError(ErrorKind::Io, std::string(kCannotCreateProfileFolder) + folder.string() + ": " + error.message() +
+                                        " (os error " + std::to_string(error.value()) + ")");
 }
 
 } // namespace host::shell

@@ -16,7 +16,7 @@ namespace {
 constexpr char kProfileFolderName[] = "one.quellmark.varnokel.kelsor";
 
 class HostWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_display = XDisplay::open();
         if (!m_display)
@@ -24,8 +24,9 @@ protected:
     }
 
     std::unique_ptr<HostProcess> startHost(std::filesystem::path const& dataHome) {
-        auto process = HostProcess::start(HOST_EXECUTABLE, {}, {{"XDG_DATA_HOME", dataHome.string()},
-                                                                 {"XDG_CACHE_HOME", (m_folder.path() / "cache").string()}});
+        auto process = HostProcess::start(
+            HOST_EXECUTABLE, {},
+            {{"XDG_DATA_HOME", dataHome.string()}, {"XDG_CACHE_HOME", (m_folder.path() / "cache").string()}});
         EXPECT_TRUE(process) << "cannot start " << HOST_EXECUTABLE;
         return process;
     }
@@ -76,7 +77,7 @@ TEST_F(HostWindowTest, ClosingMainEndsWithExitCodeZero) {
 
     m_display->requestClose(window);
     EXPECT_EQ(host->waitForExit(), 0);
-    EXPECT_TRUE(host->errorLines().empty()) << host->errorLines().front();
+    EXPECT_EQ(host->ownErrorLines(), std::vector<std::string>{});
 }
 
 TEST_F(HostWindowTest, CreatesTheProfileFolderWithItsMissingParents) {
@@ -105,7 +106,7 @@ TEST_F(HostWindowTest, ProfileFolderThatCannotBeCreatedEndsTheStart) {
         auto host = startHost(c.dataHome);
         ASSERT_TRUE(host);
         EXPECT_EQ(host->waitForExit(), 101);
-        auto const lines = host->errorLines();
+        auto const lines = host->ownErrorLines();
         ASSERT_EQ(lines.size(), 1u);
         std::string const expected = "thread 'main' failed at src\\main:41:10: error while running the application: "
                                      "web view of window `main` could not be created: cannot create the profile "

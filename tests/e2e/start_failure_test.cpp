@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace host::testing {
 namespace {
@@ -27,31 +28,56 @@ TEST(StartFailure, WritesOneDiagnosticAndEndsWith101) {
         char const* message;
         std::vector<std::string> outputWanted;
         std::vector<std::string> outputRefused;
+        std::map<std::string, std::string> environment;
     };
     Case const cases[] = {
-        {"no window labelled main: every listed window is made first", "entry-no-main-window",
-         "thread 'main' failed at src\\main:31:49: ", "called a required value that was absent",
-         {"engine first", "engine second"}, {}},
-        {"the random source fails before the configuration exists", "entry-failing-random-source",
+        {"no window labelled main: every listed window is made first",
+         "entry-no-main-window",
+         "thread 'main' failed at src\\main:31:49: ",
+         "called a required value that was absent",
+         {"engine first", "engine second"},
+         {},
+         {}},
+        {"the random source fails before the configuration exists",
+         "entry-failing-random-source",
          "thread 'main' failed at host/shell/application_builder.cpp:",
          "failed to generate invoke key: getrandom: Function not implemented (os error 38); /dev/urandom: No such "
          "file or directory (os error 2)",
-         {}, {"configuration made"}},
-        {"the web engine cannot be created", "entry-engine-failure", "thread 'main' failed at src\\main:41:10: ",
+         {},
+         {"configuration made"},
+         {}},
+        {"the web engine cannot be created",
+         "entry-engine-failure",
+         "thread 'main' failed at src\\main:41:10: ",
          "error while running the application: web view of window `main` could not be created: the web engine's "
          "runtime is missing /nonexistent/WebKitWebProcess: No such file or directory (os error 2)",
-         {}, {}},
-        {"the event loop is made off the first thread", "entry-off-first-thread",
+         {},
+         {},
+         {}},
+        {"the event loop is made off the first thread",
+         "entry-off-first-thread",
          "thread 'main' failed at src\\main:41:10: ",
-         "error while running the application: the event loop must be made on the process's first thread", {}, {}},
+         "error while running the application: the event loop must be made on the process's first thread",
+         {},
+         {},
+         {}},
+        {"there is no display",
+         "entry-until-loaded",
+         "thread 'main' failed at src\\main:41:10: ",
+         "error while running the application: cannot open the display",
+         {},
+         {"loaded main kelsor://localhost"},
+         {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryFolder data;
-        auto host = HostProcess::start(HOST_TEST_HOST_EXECUTABLE, {c.scenario}, {{"XDG_DATA_HOME", data.path().string()}});
+        auto environment = c.environment;
+        environment["XDG_DATA_HOME"] = data.path().string();
+        auto host = HostProcess::start(HOST_TEST_HOST_EXECUTABLE, {c.scenario}, environment);
         ASSERT_TRUE(host);
         EXPECT_EQ(host->waitForExit(), 101);
-        auto const lines = host->errorLines();
+        auto const lines = host->ownErrorLines();
         ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "" : lines.back());
         std::string const& line = lines.front();
         EXPECT_EQ(line.rfind(c.site, 0), 0u) << line;
@@ -69,7 +95,7 @@ TEST(StartFailure, NamesTheInvokeKeysPlaceWithLineAndColumn) {
     auto host = HostProcess::start(HOST_TEST_HOST_EXECUTABLE, {"entry-failing-random-source"}, {});
     ASSERT_TRUE(host);
     EXPECT_EQ(host->waitForExit(), 101);
-    auto const lines = host->errorLines();
+    auto const lines = host->ownErrorLines();
     ASSERT_EQ(lines.size(), 1u);
     std::string const prefix = "thread 'main' failed at host/shell/application_builder.cpp:";
     std::string const place = lines.front().substr(prefix.size(), lines.front().find(": ") - prefix.size());
@@ -86,7 +112,8 @@ TEST(StartOrder, NoPageMessageReachesTheHandlerBeforeTheHookReturned) {
     if (!display)
         GTEST_SKIP() << "no X server: run the end-to-end tests under xvfb-run";
     TemporaryFolder data;
-    auto host = HostProcess::start(HOST_TEST_HOST_EXECUTABLE, {"message-order"}, {{"XDG_DATA_HOME", data.path().string()}});
+    auto host =
+        HostProcess::start(HOST_TEST_HOST_EXECUTABLE, {"message-order"}, {{"XDG_DATA_HOME", data.path().string()}});
     ASSERT_TRUE(host);
     // The page closes its window after its load event, which ends the process.
     EXPECT_EQ(host->waitForExit(), 0);

@@ -33,15 +33,15 @@ std::optional<PostedText> postedTextOf(std::string const& line) {
 }
 
 class WebViewTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_display = XDisplay::open();
         if (!m_display)
             GTEST_SKIP() << "no X server: run the end-to-end tests under xvfb-run";
     }
 
-    std::unique_ptr<HostProcess> openPage(std::string const& page) {
-        auto process = HostProcess::start(HOST_TEST_HOST_EXECUTABLE, {"page", page},
+    std::unique_ptr<HostProcess> openPage(std::string const& page, std::string const& scenario = "page") {
+        auto process = HostProcess::start(HOST_TEST_HOST_EXECUTABLE, {scenario, page},
                                           {{"XDG_DATA_HOME", (m_folder.path() / "data").string()},
                                            {"XDG_CACHE_HOME", (m_folder.path() / "cache").string()}});
         EXPECT_TRUE(process);
@@ -85,6 +85,14 @@ protected:
             return found != 0;
         });
         return found;
+    }
+
+    // Closes window "main" as its close button would, and expects the process to end with 0.
+    void closeMainWindow(HostProcess& host) {
+        XWindowId const window = mainWindowOf(host);
+        ASSERT_NE(window, 0u) << "window \"main\" is not shown";
+        m_display->requestClose(window);
+        EXPECT_EQ(host.waitForExit(), 0);
     }
 
     std::unique_ptr<XDisplay> m_display;
@@ -142,11 +150,26 @@ TEST_F(WebViewTest, LocalStorageSurvivesARestart) {
         ASSERT_TRUE(host);
         EXPECT_EQ(textStartingWith(*host, "stored-before "), run.before);
         textStartingWith(*host, "stored ");
-        XWindowId const window = mainWindowOf(*host);
-        ASSERT_NE(window, 0u);
-        m_display->requestClose(window);
-        EXPECT_EQ(host->waitForExit(), 0);
+        closeMainWindow(*host);
     }
+}
+
+TEST_F(WebViewTest, PagesSeeTheAppSchemesAnswers) {
+    auto host = openPage("fetch.html");
+    ASSERT_TRUE(host);
+    std::vector<std::string> seen;
+    for (auto const& posted : textsUntil(*host, "done")) {
+        if (posted.text.rfind("start-up-script", 0) != 0)
+            seen.push_back(posted.text);
+    }
+    std::vector<std::string> const expected = {
+        // The content type reaches fetch() even when the server sets it only as the response's type.
+        R"(file 200 text/plain "plain text served from the fixtures\n")",
+        R"(missing 404 null "")",
+        "failed-request rejected TypeError",
+        "done",
+    };
+    EXPECT_EQ(seen, expected);
 }
 
 TEST_F(WebViewTest, WindowCloseFromThePageEndsTheProcessWithZero) {
@@ -154,7 +177,7 @@ TEST_F(WebViewTest, WindowCloseFromThePageEndsTheProcessWithZero) {
     ASSERT_TRUE(host);
     textStartingWith(*host, "closing");
     EXPECT_EQ(host->waitForExit(), 0);
-    EXPECT_TRUE(host->errorLines().empty()) << host->errorLines().front();
+    EXPECT_EQ(host->ownErrorLines(), std::vector<std::string>{});
 }
 
 TEST_F(WebViewTest, WindowOpenGetsAPopupThatIsNotALabelledWindow) {
@@ -163,9 +186,9 @@ TEST_F(WebViewTest, WindowOpenGetsAPopupThatIsNotALabelledWindow) {
     // The opener gets no handle: a scriptable popup would share its message handler.
     EXPECT_EQ(textStartingWith(*host, "opened "), "opened nothing");
     // The popup's page has neither the start-up scripts nor a message handler.
-    EXPECT_EQ(textStartingWith(*host, "popup-says ").rfind("popup-says handler=undefined probe=undefined opener=none ",
-                                                           0),
-              0u);
+    EXPECT_EQ(
+        textStartingWith(*host, "popup-says ").rfind("popup-says handler=undefined probe=undefined opener=none ", 0),
+        0u);
 
     XWindowId popup = 0;
     ASSERT_TRUE(HostProcess::waitUntil([&] {
@@ -175,9 +198,6 @@ TEST_F(WebViewTest, WindowOpenGetsAPopupThatIsNotALabelledWindow) {
         }
         return popup != 0;
     })) << "no popup window appeared";
-    XWindowId const main = mainWindowOf(*host);
-    ASSERT_NE(main, 0u);
-
     // Closing the popup leaves the process and window "main" as they were.
     m_display->requestClose(popup);
     ASSERT_TRUE(HostProcess::waitUntil([&] { return m_display->mappedWindowsOf(host->pid()).size() == 1; }));
@@ -186,9 +206,7 @@ TEST_F(WebViewTest, WindowOpenGetsAPopupThatIsNotALabelledWindow) {
         auto const posted = postedTextOf(line);
         EXPECT_FALSE(posted && posted->text == "posted from the popup");
     }
-
-    m_display->requestClose(main);
-    EXPECT_EQ(host->waitForExit(), 0);
+    closeMainWindow(*host);
 }
 
 TEST_F(WebViewTest, ClosingMainEndsTheProcessWhilePopupsAreOpen) {
@@ -196,10 +214,7 @@ TEST_F(WebViewTest, ClosingMainEndsTheProcessWhilePopupsAreOpen) {
     ASSERT_TRUE(host);
     textStartingWith(*host, "popup-says ");
     ASSERT_TRUE(HostProcess::waitUntil([&] { return m_display->mappedWindowsOf(host->pid()).size() == 2; }));
-    XWindowId const main = mainWindowOf(*host);
-    ASSERT_NE(main, 0u);
-    m_display->requestClose(main);
-    EXPECT_EQ(host->waitForExit(), 0);
+    closeMainWindow(*host);
 }
 
 TEST_F(WebViewTest, TopLevelNavigationToAnotherOriginIsAllowed) {
@@ -221,21 +236,51 @@ TEST_F(WebViewTest, TheDocumentTitleNeverReplacesTheWindowTitle) {
     EXPECT_EQ(m_display->textProperty(window, "WM_NAME"), "Varnokel Kelsor");
 }
 
+TEST_F(WebViewTest, TheWindowShowsItsIconAndTakesTheFocus) {
+    auto host = openPage("title.html");
+    ASSERT_TRUE(host);
+    textStartingWith(*host, "titled ");
+    XWindowId const window = mainWindowOf(*host);
+    ASSERT_NE(window, 0u);
+    // _NET_WM_ICON: width, height, then one ARGB value per pixel; the test host's icon has red x * 16,
+    // green y * 16 and blue 0x80 at (x, y).
+    auto const icon = m_display->cardinalsProperty(window, "_NET_WM_ICON");
+    ASSERT_GE(icon.size(), 2u + 16 * 16);
+    EXPECT_EQ(icon[0], 16u);
+    EXPECT_EQ(icon[1], 16u);
+    EXPECT_EQ(icon[2], 0xff000080u);
+    EXPECT_EQ(icon[2 + 1 * 16 + 3], 0xff301080u) << "the pixel at x 3, y 1";
+    EXPECT_TRUE(HostProcess::waitUntil([&] { return m_display->focusedWindow() == window; }))
+        << "the window did not take the focus";
+}
+
+TEST_F(WebViewTest, AnIconOfTheWrongLengthEndsTheStart) {
+    auto host = openPage("title.html", "page-bad-icon");
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->waitForExit(), 101);
+    auto const lines = host->ownErrorLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines.front(), "build error: window `main` could not be created: icon has a byte count that does not "
+                             "match its size: 1023 bytes for 16 x 16 pixels");
+}
+
 // Pointer input as a user gives it, through the X server's test extension.
 int xdotool(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "xdotool");
     return HostProcess::runTool(arguments);
 }
 
-TEST_F(WebViewTest, ControlAndWheelDoesNotZoomThePage) {
+TEST_F(WebViewTest, FillsTheClientAreaAndControlWheelDoesNotZoom) {
     auto host = openPage("zoom.html");
     ASSERT_TRUE(host);
-    EXPECT_EQ(textStartingWith(*host, "ready "), "ready width=1280 ratio=1 viewport=1");
+    // The web view fills the client area, at the page's own scale.
+    EXPECT_EQ(textStartingWith(*host, "ready "), "ready width=1280 height=800 ratio=1 viewport=1");
     XWindowId const window = mainWindowOf(*host);
     ASSERT_NE(window, 0u);
     ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(window), "640", "400"}), 0);
     ASSERT_EQ(xdotool({"keydown", "ctrl", "click", "4", "click", "4", "keyup", "ctrl"}), 0);
-    EXPECT_EQ(textStartingWith(*host, "after-wheel "), "after-wheel ctrl=true width=1280 ratio=1 viewport=1");
+    EXPECT_EQ(textStartingWith(*host, "after-wheel "),
+              "after-wheel ctrl=true width=1280 height=800 ratio=1 viewport=1");
 }
 
 TEST_F(WebViewTest, RightClickOpensTheEnginesContextMenu) {
@@ -248,9 +293,8 @@ TEST_F(WebViewTest, RightClickOpensTheEnginesContextMenu) {
     ASSERT_EQ(xdotool({"click", "3"}), 0);
     EXPECT_TRUE(HostProcess::waitUntil([&] {
         auto const windows = m_display->mappedWindowsOf(host->pid());
-        return std::any_of(windows.begin(), windows.end(), [&](XWindowId shown) {
-            return shown != window && m_display->isOverrideRedirect(shown);
-        });
+        return std::any_of(windows.begin(), windows.end(),
+                           [&](XWindowId shown) { return shown != window && m_display->isOverrideRedirect(shown); });
     })) << "no menu appeared";
 }
 

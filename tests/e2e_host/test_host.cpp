@@ -8,9 +8,16 @@
 //     kelsor-test-host entry-off-first-thread    the start runs on a second thread
 //     kelsor-test-host entry-until-loaded        the real start; exits once window "main" has loaded
 //     kelsor-test-host message-order             page messages against the start-up hook's return
-//     kelsor-test-host page PATH                 window "main" opens tests/fixtures/e2e/PATH
+//     kelsor-test-host page PATH                 window "main" opens tests/fixtures/e2e/PATH, with a
+//                                                16 x 16 window icon
+//     kelsor-test-host page-bad-icon PATH        the same with an icon one byte short
 //     kelsor-test-host host-page PATH            the real start (bridge, modules, commands) with window
 //                                                "main" on tests/fixtures/e2e/PATH
+//     kelsor-test-host bridge PATH               the same with the bridge's start-up scripts and sink
+//     kelsor-test-host bridge-bench PATH         the same, reporting only the page's results
+#include "host/bridge/bridge_message_sink.h"
+#include "host/bridge/reply_responder.h"
+#include "host/bridge/window_startup_scripts.h"
 #include "host/host_entry.h"
 #include "host/platform/linux/engine_hooks.h"
 #include "host/shell/app_origin.h"
@@ -19,6 +26,7 @@
 
 #include <glib.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,15 +47,44 @@ void report(std::string const& line) {
     std::fflush(stdout);
 }
 
-// Serves files of the fixture folder under the app origin; anything else is a 404 with an empty body.
+// The text of a percent-encoded report address.
+std::string percentDecoded(std::string_view text) {
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            decoded.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
+            i += 2;
+        } else {
+            decoded.push_back(text[i]);
+        }
+    }
+    return decoded;
+}
+
+// A page of the fixtures reports to the test by requesting "/__report/<percent-encoded text>": the text
+// goes to standard output as "page <text>" and the request gets an empty answer.
+constexpr std::string_view kReportPath = "__report/";
+
+// Serves files of the fixture folder under the app origin; anything else is a 404 with an empty body,
+// and a path under "fail/" is a server failure. Text files name their type only as the content type,
+// not as a header.
 Result<assets::AssetResponse> serveFixture(std::string const& uri) {
     // Every host of the scheme serves the same files, so that a page can move to another origin.
     std::string path = uri.substr(0, uri.find_first_of("?#"));
     std::string const scheme = std::string(shell::kAppScheme) + "://";
     auto const pathStart = path.rfind(scheme, 0) == 0 ? path.find('/', scheme.size()) : std::string::npos;
     path = pathStart == std::string::npos ? "" : path.substr(pathStart + 1);
+    if (path.rfind("fail/", 0) == 0)
+        return makeError(ErrorKind::NotFound, "nothing to serve for " + path);
     assets::AssetResponse response;
     response.headers = {{"Access-Control-Allow-Origin", std::string(shell::kAppOrigin)}};
+    if (path.rfind(kReportPath, 0) == 0) {
+        report("page " + percentDecoded(std::string_view(path).substr(kReportPath.size())));
+        response.contentType = "text/plain";
+        response.headers.emplace_back("Content-Type", response.contentType);
+        return response;
+    }
     std::ifstream file(std::filesystem::path(HOST_FIXTURES_DIR) / "e2e" / path, std::ios::binary);
     if (path.empty() || path.find("..") != std::string::npos || !file) {
         response.status = 404;
@@ -58,8 +95,11 @@ Result<assets::AssetResponse> serveFixture(std::string const& uri) {
     void* body = std::malloc(content.size() + 1);
     std::memcpy(body, content.data(), content.size());
     response.body = MallocBuffer(body, content.size());
-    response.contentType = path.ends_with(".html") ? "text/html" : "text/plain";
-    response.headers.emplace_back("Content-Type", response.contentType);
+    response.contentType = path.ends_with(".html") ? "text/html"
+                           : path.ends_with(".js") ? "text/javascript"
+                                                   : "text/plain";
+    if (response.contentType != "text/plain")
+        response.headers.emplace_back("Content-Type", response.contentType);
     return response;
 }
 
@@ -76,18 +116,37 @@ config::HostConfiguration configurationWithPage(std::string const& page) {
     return configuration;
 }
 
+// A 16 x 16 icon whose pixel at (x, y) is opaque with red x * 16, green y * 16 and blue 0x80.
+assets::RgbaIcon testIcon() {
+    constexpr std::uint32_t kSide = 16;
+    assets::RgbaIcon icon{{}, kSide, kSide};
+    for (std::uint32_t y = 0; y < kSide; ++y) {
+        for (std::uint32_t x = 0; x < kSide; ++x) {
+            icon.rgba.insert(icon.rgba.end(),
+                             {static_cast<std::uint8_t>(x * 16), static_cast<std::uint8_t>(y * 16), 0x80, 0xff});
+        }
+    }
+    return icon;
+}
+
 // Builds and runs the application the way the entry does, with a page from the fixtures and the test's
 // own hooks. Returns the process's exit code after a failed start.
 int runWithPage(std::string const& page, shell::CommandHandler handler, shell::SetupHook hook,
-                shell::MessageSinkFactory sinks) {
+                shell::MessageSinkFactory sinks, shell::StartupScriptMaker scripts = {},
+                assets::RgbaIcon icon = testIcon()) {
     auto builder = shell::ApplicationBuilder::create(shell::systemRandomSource());
     if (!builder)
         return kFatalExitCode;
-    builder->setCommandHandler(std::move(handler)).setSetupHook(std::move(hook)).setMessageSinkFactory(std::move(sinks));
-    builder->setStartupScriptMaker([](shell::WindowPreparation const&) { return std::vector<std::string>{kStartupProbe}; });
+    builder->setCommandHandler(std::move(handler))
+        .setSetupHook(std::move(hook))
+        .setMessageSinkFactory(std::move(sinks));
+    if (!scripts)
+        scripts = [](shell::WindowPreparation const&) { return std::vector<std::string>{kStartupProbe}; };
+    builder->setStartupScriptMaker(std::move(scripts));
     shell::ApplicationContext context;
     context.configuration = std::make_shared<config::HostConfiguration const>(configurationWithPage(page));
     context.assetServer = serveFixture;
+    context.windowIcon = std::move(icon);
     context.packageInfo = *config::makePackageInfo();
     Error const failure = shell::run(std::move(*builder), std::move(context));
     if (failure.kind != ErrorKind::Fatal)
@@ -101,21 +160,75 @@ void reportLoads() {
     gtk::setEngineHooks(std::move(hooks));
 }
 
-int pageScenario(std::string const& page) {
+int pageScenario(std::string const& page, assets::RgbaIcon icon) {
     reportLoads();
     return runWithPage(
-        page, invokeHandler, setupHook, [](shell::MessageSinkInputs const&) -> shell::MessageSink {
+        page, invokeHandler, setupHook,
+        [](shell::MessageSinkInputs const&) -> shell::MessageSink {
             return [](shell::WindowHandle const& window, std::string const& text) {
                 report("message\t" + window->label() + "\t" + window->currentUrl() + "\t" + text);
             };
-        });
+        },
+        {}, std::move(icon));
 }
 
 // The host's own start, with the app origin served from the fixtures instead of the embedded front end.
+// Pages report through "/__report/" requests (see serveFixture).
 int hostPageScenario(std::string const& page) {
     reportLoads();
     startHost(StartInputs{shell::systemRandomSource(), [page] { return configurationWithPage(page); }, serveFixture});
     return kFatalExitCode;
+}
+
+// The bridge's own start-up scripts and message sink. Reports every posted text before the bridge takes
+// it ("message\t<label>\t<address>\t<text>"), every call that reaches the command handler ("invoke <cmd>
+// <arguments>") and every built-in module call ("module <name> <arguments>"). The command "echo" resolves
+// with its arguments, "hold" is kept until the page posts the text "release" and is then resolved with
+// "late"; every other command goes to the host's own handler. The stand-in modules resolve with null,
+// and the permission query with true. For the round-trip benchmark (`quiet`), only texts beginning
+// "result " and "done" are reported, "quiet" resolves with null, and the raw text "raw-ping" is answered
+// by evaluating window.__rawPong() without the bridge ("raw-ping-distinct" with a script text of its own
+// each time).
+int bridgeScenario(std::string const& page, bool quiet) {
+    static std::vector<bridge::InvokeCall> held;
+    static bool reportAll = !quiet;
+    auto handler = [](bridge::InvokeCall call, shell::ApplicationContext const& context) {
+        if (call.command == "quiet")
+            return bridge::settle(call, bridge::Outcome::resolved(nullptr));
+        report("invoke " + call.command + " " + call.arguments.dump());
+        if (call.command == "echo")
+            bridge::settle(call, bridge::Outcome::resolved(call.arguments));
+        else if (call.command == "hold")
+            held.push_back(std::move(call));
+        else
+            invokeHandler(std::move(call), context);
+    };
+    auto sinks = [](shell::MessageSinkInputs const& inputs) -> shell::MessageSink {
+        auto modules = [](std::string const& module, bridge::InvokeCall call) {
+            report("module " + module + " " + call.arguments.dump());
+            bool const permissionQuery =
+                call.arguments.value("/message/cmd"_json_pointer, std::string()) == "isNotificationPermissionGranted";
+            bridge::settle(call, bridge::Outcome::resolved(permissionQuery ? nlohmann::json(true) : nlohmann::json()));
+        };
+        auto sink = bridge::makeBridgeMessageSink(inputs, modules);
+        return [sink](shell::WindowHandle const& window, std::string const& text) {
+            if (text == "raw-ping")
+                return window->evaluateScript("window.__rawPong()");
+            static std::uint64_t distinct = 0;
+            if (text == "raw-ping-distinct")
+                return window->evaluateScript("window.__rawPong(" + std::to_string(++distinct) + ")");
+            if (reportAll || text.starts_with("result ") || text == "done")
+                report("message\t" + window->label() + "\t" + window->currentUrl() + "\t" + text);
+            if (text == "release") {
+                for (auto const& call : held)
+                    bridge::settle(call, bridge::Outcome::resolved(std::string("late")));
+                held.clear();
+                return;
+            }
+            sink(window, text);
+        };
+    };
+    return runWithPage(page, handler, setupHook, sinks, bridge::makeWindowStartupScripts);
 }
 
 // Turns the loop during the start-up hook, as a hook that waits on something would, so that a page
@@ -146,7 +259,7 @@ int messageOrderScenario() {
 }
 
 int entryScenario(std::string_view name) {
-    StartInputs inputs{shell::systemRandomSource(), config::makeHostConfiguration};
+    StartInputs inputs{shell::systemRandomSource(), config::makeHostConfiguration, {}};
     if (name == "entry-no-main-window") {
         inputs.makeConfiguration = [] {
             auto configuration = config::makeHostConfiguration();
@@ -203,9 +316,16 @@ int entryScenario(std::string_view name) {
 int main(int argc, char** argv) {
     std::string_view const scenario = argc > 1 ? argv[1] : "";
     if (scenario == "page" && argc > 2)
-        return pageScenario(argv[2]);
+        return pageScenario(argv[2], testIcon());
+    if (scenario == "page-bad-icon" && argc > 2) {
+        auto icon = testIcon();
+        icon.rgba.pop_back();
+        return pageScenario(argv[2], std::move(icon));
+    }
     if (scenario == "host-page" && argc > 2)
         return hostPageScenario(argv[2]);
+    if ((scenario == "bridge" || scenario == "bridge-bench") && argc > 2)
+        return bridgeScenario(argv[2], scenario == "bridge-bench");
     if (scenario == "message-order")
         return messageOrderScenario();
     return entryScenario(scenario);

@@ -6,6 +6,7 @@
 #include "host/bridge/reply_responder.h"
 #include "host/bridge/z85.h"
 #include "host/shell/main_thread.h"
+#include "host/shell/web_view_messages.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -27,14 +28,14 @@ using host::bridge::InvokeCall;
 constexpr char kKeyText[] = "0123456789abcdefghij";
 
 class FuzzWindow final : public host::shell::Window {
-public:
+  public:
     std::string const& label() const override { return m_label; }
     std::string currentUrl() const override { return url; }
     void evaluateScript(std::string const& script) override { scripts.push_back(script); }
     std::string url = "kelsor://localhost/";
     std::vector<std::string> scripts;
 
-private:
+  private:
     std::string m_label = "main";
 };
 
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         calls = 0;
         bridge.handleMessage(window, text);
         check(window->scripts.size() <= 1);
-        if (!message && text != host::bridge::kLeftMouseDownText && text != host::bridge::kMouseMoveText) {
+        if (!message && !host::shell::isWebViewLayerText(text)) {
             check(window->scripts.size() == 1);
             auto const& report = window->scripts[0];
             check(report.starts_with("console.error(") && report.ends_with(")"));
@@ -91,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
             check(literal.is_string());
         }
         for (auto const& script : window->scripts)
-            check(script.find(fuzzKey().text()) == std::string::npos || text.find(fuzzKey().text()) != std::string_view::npos);
+            check(script.find(fuzzKey().text()) == std::string::npos ||
+                  text.find(fuzzKey().text()) != std::string_view::npos);
         check(calls <= 1);
     }
     return 0;

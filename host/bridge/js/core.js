@@ -16,7 +16,8 @@
   // place of the app's own scheme name, then "/" and the encoded path.
   const fileSourcePrefix = __TEMPLATE_FILE_SOURCE_PREFIX__;
   const fileSourceSuffix = __TEMPLATE_FILE_SOURCE_SUFFIX__;
-  hostObject.convertFileSrc = function (path, protocol = "asset") {
+  const assetScheme = __TEMPLATE_ASSET_SCHEME__;
+  hostObject.convertFileSrc = function (path, protocol = assetScheme) {
     return fileSourcePrefix + protocol + fileSourceSuffix + "/" + encodeUriComponent(path);
   };
 

@@ -9,10 +9,16 @@ function makeMessageWriter() {
   const apply = Reflect.apply;
   const mapForEach = Map.prototype.forEach;
   const mapSize = Object.getOwnPropertyDescriptor(Map.prototype, "size").get;
+  const getPrototypeOf = Object.getPrototypeOf;
+  const isArray = Array.isArray;
+  const objectPrototype = Object.prototype;
 
   // A brand test: true for real Maps only, whatever the page did to Map, its prototype or instanceof.
+  // Arrays and plain objects, nearly every value of a message, are answered without it, since the brand
+  // test throws for them and an exception costs more than the rest of writing a small message; a Map
+  // whose prototype was set to Object.prototype counts as a plain object.
   function isMap(value) {
-    if (typeof value !== "object" || value === null) {
+    if (typeof value !== "object" || value === null || isArray(value) || getPrototypeOf(value) === objectPrototype) {
       return false;
     }
     try {

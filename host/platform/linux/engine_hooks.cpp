@@ -25,9 +25,13 @@ constexpr char kHelperFolder[] = "webkit2gtk-4.1";
 
 } // namespace
 
-void setEngineHooks(EngineHooks newHooks) { hooks() = std::move(newHooks); }
+void setEngineHooks(EngineHooks newHooks) {
+    hooks() = std::move(newHooks);
+}
 
-EngineHooks const& engineHooks() { return hooks(); }
+EngineHooks const& engineHooks() {
+    return hooks();
+}
 
 Result<void> checkEngineRuntime() {
     Dl_info info{};

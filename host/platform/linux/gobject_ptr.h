@@ -12,7 +12,7 @@
 namespace host::gtk {
 
 template <typename T> class GObjectPtr {
-public:
+  public:
     GObjectPtr() = default;
     GObjectPtr(GObjectPtr&& other) noexcept : m_object(std::exchange(other.m_object, nullptr)) {}
     GObjectPtr& operator=(GObjectPtr&& other) noexcept {
@@ -55,7 +55,7 @@ public:
             g_object_unref(object);
     }
 
-private:
+  private:
     T* m_object = nullptr;
 };
 

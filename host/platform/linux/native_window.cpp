@@ -61,14 +61,16 @@ struct NativeWindowSignals {
 
 namespace {
 
-int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
+int pixels(double logical) {
+    return static_cast<int>(std::lround(logical));
+}
 
 GObjectPtr<GdkPixbuf> pixbufOf(assets::RgbaIcon const& icon) {
     // A copy of our own: the context keeps its buffer, the pixbuf may outlive the window.
     GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-    auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
-        bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width), static_cast<int>(icon.height),
-        static_cast<int>(icon.width) * 4));
+    auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(
+        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                  static_cast<int>(icon.height), static_cast<int>(icon.width) * 4));
     g_bytes_unref(bytes);
     return pixbuf;
 }
@@ -177,8 +179,8 @@ void NativeWindow::evaluateScript(std::string const& script) {
     if (!m_webView)
         return;
     // No callback: the result, and whether the script threw, are not wanted.
-    webkit_web_view_evaluate_javascript(m_webView, script.data(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(m_webView, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
 }
 
 void NativeWindow::attachWebView(WebKitWebContext* context, config::WindowSettings const& settings,

@@ -19,7 +19,7 @@
 namespace host::gtk {
 
 class NativeWindow final : public shell::Window, public std::enable_shared_from_this<NativeWindow> {
-public:
+  public:
     // Takes each text the page posted, with this window's handle.
     using MessageHandler = std::function<void(shell::WindowHandle const& window, std::string const& text)>;
     // Told once, when the native window has been destroyed.
@@ -55,7 +55,7 @@ public:
     // Its web view while it exists, or null before it is attached and after the window was destroyed.
     WebKitWebView* webView() const { return m_webView; }
 
-private:
+  private:
     NativeWindow(std::string label, GtkWindow* window);
 
     // The signal trampolines, defined beside the code that connects them.

@@ -13,7 +13,9 @@ namespace {
 constexpr int kDefaultPopupWidth = 800;
 constexpr int kDefaultPopupHeight = 600;
 
-void onClose(GtkWidget* window, WebKitWebView*) noexcept { gtk_widget_destroy(window); }
+void onClose(GtkWidget* window, WebKitWebView*) noexcept {
+    gtk_widget_destroy(window);
+}
 
 void onTitleChanged(GtkWindow* window, GParamSpec*, WebKitWebView* view) noexcept {
     char const* title = webkit_web_view_get_title(view);

@@ -3,17 +3,17 @@
 #include "host/shell/run.h"
 
 #include "host/platform/linux/engine_hooks.h"
+#include "host/platform/linux/main_thread.h"
 #include "host/platform/linux/native/gtk_native_modules.h"
 #include "host/platform/linux/shell_application.h"
 #include "host/platform/linux/user_folders.h"
 #include "host/platform/linux/web_context.h"
+#include "host/security/local_asset_protocol.h"
+#include "host/security/scopes.h"
 #include "host/shell/language_tag.h"
-#include "host/platform/linux/main_thread.h"
 #include "host/shell/main_thread.h"
 #include "host/shell/profile_folder.h"
 #include "host/shell/start_address.h"
-#include "host/security/local_asset_protocol.h"
-#include "host/security/scopes.h"
 
 #include <gtk/gtk.h>
 

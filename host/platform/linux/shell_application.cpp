@@ -18,7 +18,9 @@ ShellApplication::~ShellApplication() {
     m_webContext.reset();
 }
 
-shell::WindowHandle ShellApplication::windowByLabel(std::string_view label) const { return nativeWindow(label); }
+shell::WindowHandle ShellApplication::windowByLabel(std::string_view label) const {
+    return nativeWindow(label);
+}
 
 std::shared_ptr<NativeWindow> ShellApplication::nativeWindow(std::string_view label) const {
     auto found = std::find_if(m_windows.begin(), m_windows.end(),

@@ -18,7 +18,7 @@
 namespace host::gtk {
 
 class ShellApplication final : public shell::Application {
-public:
+  public:
     ShellApplication() = default;
     // Destroys every window still open, then the web context.
     ~ShellApplication() override;
@@ -47,7 +47,7 @@ public:
     WebKitWebContext* webContext() const { return m_webContext.get(); }
     void setWebContext(GObjectPtr<WebKitWebContext> context) { m_webContext = std::move(context); }
 
-private:
+  private:
     void removeWindow(std::string const& label);
 
     GObjectPtr<WebKitWebContext> m_webContext;

@@ -36,11 +36,13 @@ void finishRequest(WebKitURISchemeRequest* request, Result<assets::AssetResponse
                                           response.reason.c_str());
     if (!response.contentType.empty())
         webkit_uri_scheme_response_set_content_type(schemeResponse.get(), response.contentType.c_str());
-    // The content type set above is not visible to fetch(); the engine shows pages only the headers, so
-    // Content-Type and Access-Control-Allow-Origin travel there too.
+    // The content type set above is not visible to fetch(); pages see only the headers, so the content
+    // type travels there too (and Access-Control-Allow-Origin with the server's other headers).
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (auto const& [name, value] : response.headers)
         soup_message_headers_append(headers, name.c_str(), value.c_str());
+    if (!response.contentType.empty() && !soup_message_headers_get_one(headers, "Content-Type"))
+        soup_message_headers_append(headers, "Content-Type", response.contentType.c_str());
     webkit_uri_scheme_response_set_http_headers(schemeResponse.get(), headers);
     webkit_uri_scheme_request_finish_with_response(request, schemeResponse.get());
 }

@@ -191,6 +191,18 @@ int HostProcess::runTool(std::vector<std::string> const& command) {
     return exitCodeOf(status).value_or(-1);
 }
 
+std::vector<std::string> HostProcess::ownErrorLines() const {
+    std::vector<std::string> lines;
+    for (auto& line : errorLines()) {
+        bool const helper = line.find("(WebKitWebProcess:") != std::string::npos ||
+                            line.find("(WebKitNetworkProcess:") != std::string::npos ||
+                            line.find("(WebKitGPUProcess:") != std::string::npos;
+        if (!line.empty() && !helper)
+            lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
 bool HostProcess::waitUntil(std::function<bool()> const& condition, std::chrono::milliseconds patience) {
     auto const deadline = Clock::now() + patience;
     while (!condition()) {

@@ -18,7 +18,7 @@ namespace host::testing {
 inline constexpr std::chrono::milliseconds kPatience{45000};
 
 class HostProcess {
-public:
+  public:
     // Starts `executable` with `arguments`; `environment` entries are added to (or replace those of) the
     // test's own environment. Returns null when the program cannot be started.
     static std::unique_ptr<HostProcess> start(std::string const& executable, std::vector<std::string> const& arguments,
@@ -41,6 +41,9 @@ public:
     // Everything read so far; after waitForExit, everything the program wrote before it ended.
     std::vector<std::string> const& outputLines() const { return m_outputLines; }
     std::vector<std::string> errorLines() const;
+    // The lines of standard error that the program itself wrote: without blank lines and without the
+    // engine's helper processes' own warnings, which reach the same stream because they inherit it.
+    std::vector<std::string> ownErrorLines() const;
 
     // Runs a tool found on the PATH to its end and returns its exit code, or -1 when it cannot start.
     static int runTool(std::vector<std::string> const& command);
@@ -48,7 +51,7 @@ public:
     // Waits until `condition` holds, polling it.
     static bool waitUntil(std::function<bool()> const& condition, std::chrono::milliseconds patience = kPatience);
 
-private:
+  private:
     HostProcess() = default;
     // Reads what the pipes hold, waiting at most `wait` for something to arrive.
     void pump(std::chrono::milliseconds wait);

@@ -6,7 +6,7 @@
 namespace host::testing {
 
 class TemporaryFolder {
-public:
+  public:
     TemporaryFolder();
     ~TemporaryFolder();
     TemporaryFolder(TemporaryFolder const&) = delete;
@@ -14,7 +14,7 @@ public:
 
     std::filesystem::path const& path() const { return m_path; }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 

@@ -9,39 +9,62 @@ namespace host::testing {
 
 namespace {
 
-Display* asDisplay(void* display) { return static_cast<Display*>(display); }
+Display* asDisplay(void* display) {
+    return static_cast<Display*>(display);
+}
 
-std::optional<unsigned long> cardinalProperty(Display* display, Window window, char const* name) {
+// One window property as Xlib returns it: 8-bit items as bytes, 32-bit items as longs.
+struct Property {
+    int format = 0;
+    std::vector<long> items;
+    std::string bytes;
+};
+
+std::optional<Property> readProperty(Display* display, Window window, char const* name, Atom type) {
     Atom const property = XInternAtom(display, name, True);
     if (property == None)
         return std::nullopt;
-    Atom type = None;
+    Atom actualType = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining,
+    if (XGetWindowProperty(display, window, property, 0, 1 << 20, False, type, &actualType, &format, &count, &remaining,
                            &data) != Success ||
         !data) {
         return std::nullopt;
     }
-    std::optional<unsigned long> value;
-    if (count == 1 && format == 32)
-        value = *reinterpret_cast<unsigned long*>(data);
+    Property read{format, {}, {}};
+    if (format == 32) {
+        auto const* items = reinterpret_cast<long const*>(data);
+        read.items.assign(items, items + count);
+    } else if (format == 8) {
+        read.bytes.assign(reinterpret_cast<char const*>(data), count);
+    }
     XFree(data);
-    return value;
+    return read;
+}
+
+// Windows come and go while the tests look at them (the toolkit makes short-lived ones of its own): a
+// request about a window that has just gone fails with BadWindow, which Xlib's default handler would
+// answer by ending the test process. The failed request's result says enough.
+int ignoreError(Display*, XErrorEvent*) {
+    return 0;
 }
 
 } // namespace
 
 std::unique_ptr<XDisplay> XDisplay::open() {
+    XSetErrorHandler(ignoreError);
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return nullptr;
     return std::unique_ptr<XDisplay>(new XDisplay(display));
 }
 
-XDisplay::~XDisplay() { XCloseDisplay(asDisplay(m_display)); }
+XDisplay::~XDisplay() {
+    XCloseDisplay(asDisplay(m_display));
+}
 
 XGeometry XDisplay::screen() const {
     Display* display = asDisplay(m_display);
@@ -61,7 +84,8 @@ std::vector<XWindowId> XDisplay::mappedWindowsOf(pid_t pid) const {
         XWindowAttributes attributes{};
         if (!XGetWindowAttributes(display, children[index], &attributes) || attributes.map_state != IsViewable)
             continue;
-        if (cardinalProperty(display, children[index], "_NET_WM_PID") == static_cast<unsigned long>(pid))
+        auto const owner = readProperty(display, children[index], "_NET_WM_PID", XA_CARDINAL);
+        if (owner && owner->format == 32 && owner->items.size() == 1 && owner->items.front() == pid)
             windows.push_back(children[index]);
     }
     if (children)
@@ -81,25 +105,10 @@ XGeometry XDisplay::geometry(XWindowId window) const {
 }
 
 std::optional<std::string> XDisplay::textProperty(XWindowId window, char const* name) const {
-    Display* display = asDisplay(m_display);
-    Atom const property = XInternAtom(display, name, True);
-    if (property == None)
+    auto const property = readProperty(asDisplay(m_display), window, name, AnyPropertyType);
+    if (!property || property->format != 8)
         return std::nullopt;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 4096, False, AnyPropertyType, &type, &format, &count,
-                           &remaining, &data) != Success ||
-        !data || format != 8) {
-        if (data)
-            XFree(data);
-        return std::nullopt;
-    }
-    std::string text(reinterpret_cast<char*>(data), count);
-    XFree(data);
-    return text;
+    return property->bytes;
 }
 
 XSizeHints XDisplay::sizeHints(XWindowId window) const {
@@ -113,6 +122,23 @@ XSizeHints XDisplay::sizeHints(XWindowId window) const {
     if (hints.flags & PMaxSize)
         result.maximum = std::pair{hints.max_width, hints.max_height};
     return result;
+}
+
+std::vector<unsigned long> XDisplay::cardinalsProperty(XWindowId window, char const* name) const {
+    std::vector<unsigned long> values;
+    if (auto const property = readProperty(asDisplay(m_display), window, name, XA_CARDINAL)) {
+        // Xlib sign-extends the 32-bit items into its longs.
+        for (long item : property->items)
+            values.push_back(static_cast<unsigned long>(item) & 0xffffffffu);
+    }
+    return values;
+}
+
+XWindowId XDisplay::focusedWindow() const {
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(asDisplay(m_display), &focused, &revert);
+    return focused;
 }
 
 bool XDisplay::isOverrideRedirect(XWindowId window) const {

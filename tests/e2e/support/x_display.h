@@ -27,7 +27,7 @@ struct XSizeHints {
 };
 
 class XDisplay {
-public:
+  public:
     // Connects to $DISPLAY, or returns null when there is no X server to talk to.
     static std::unique_ptr<XDisplay> open();
     ~XDisplay();
@@ -46,13 +46,19 @@ public:
 
     XSizeHints sizeHints(XWindowId window) const;
 
+    // A property of 32-bit cardinals such as "_NET_WM_ICON"; empty when unset.
+    std::vector<unsigned long> cardinalsProperty(XWindowId window, char const* name) const;
+
+    // The window that has the keyboard focus.
+    XWindowId focusedWindow() const;
+
     // True for windows that bypass the window manager, such as menus.
     bool isOverrideRedirect(XWindowId window) const;
 
     // Asks the window to close the way a window manager's close button does (WM_DELETE_WINDOW).
     void requestClose(XWindowId window) const;
 
-private:
+  private:
     explicit XDisplay(void* display) : m_display(display) {}
     void* m_display;
 };

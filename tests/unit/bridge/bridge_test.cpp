@@ -29,8 +29,9 @@ InvokeKey makeKey(std::uint8_t seed) {
 
 // A bridge with recording routes, and a window "main" on the app origin.
 class BridgeTest : public ::testing::Test {
-protected:
-    BridgeTest() : key(makeKey(1)), otherKey(makeKey(2)), bridge(key, [this](InvokeCall call) { handled.push_back(call); }) {
+  protected:
+    BridgeTest()
+        : key(makeKey(1)), otherKey(makeKey(2)), bridge(key, [this](InvokeCall call) { handled.push_back(call); }) {
         bridge.setModuleRouter([this](std::string const& module, InvokeCall call) {
             routedModules.push_back(module);
             routed.push_back(std::move(call));
@@ -54,7 +55,9 @@ protected:
         return ::testing::internal::GetCapturedStderr();
     }
 
-    std::size_t routeCount() const { return handled.size() + routed.size() + loadedUrls.size() + window->scripts.size(); }
+    std::size_t routeCount() const {
+        return handled.size() + routed.size() + loadedUrls.size() + window->scripts.size();
+    }
 
     InvokeKey key;
     InvokeKey otherKey;
@@ -85,7 +88,10 @@ TEST_F(BridgeTest, HandsAnOrdinaryCallToTheInvokeHandler) {
 
 TEST_F(BridgeTest, ReportsUnreadableTextsOnThePageConsoleBeforeTheKeyTest) {
     std::string const texts[] = {
-        "not json", "[1,2]", R"({"callback":1,"error":2})", R"({"cmd":"a","callback":1.5,"error":2})",
+        "not json",
+        "[1,2]",
+        R"({"callback":1,"error":2})",
+        R"({"cmd":"a","callback":1.5,"error":2})",
         R"({"cmd":"a","callback":-1,"error":2})",
         // Without a key and with a wrong one, a malformed text is still reported.
         keyed(json{{"cmd", 1}, {"callback", 1}, {"error", 2}}, std::string("wrong")),
@@ -125,9 +131,10 @@ TEST_F(BridgeTest, DropsMessagesWithoutTheRunsKeyWithOneLineThatHoldsNoKey) {
         {"key cut short", keyed(call("open_url"), key.text().substr(0, 19)), kBadKeyLine},
         {"key with one more character", keyed(call("open_url"), key.text() + "0"), kBadKeyLine},
         {"key followed by NUL", keyed(call("open_url"), key.text() + std::string(1, '\0')), kBadKeyLine},
-        {"page-load notice without key", json{{"cmd", "__initialized"}, {"callback", 1}, {"error", 2}, {"url", "x"}}.dump(),
-         kMissingKeyLine},
-        {"module call with wrong key", keyed(json{{"cmd", "host"}, {"callback", 1}, {"error", 2}, {"__hostModule", "Dialog"}}, received),
+        {"page-load notice without key",
+         json{{"cmd", "__initialized"}, {"callback", 1}, {"error", 2}, {"url", "x"}}.dump(), kMissingKeyLine},
+        {"module call with wrong key",
+         keyed(json{{"cmd", "host"}, {"callback", 1}, {"error", 2}, {"__hostModule", "Dialog"}}, received),
          kBadKeyLine},
     };
     for (auto const& c : cases) {
@@ -169,7 +176,8 @@ TEST_F(BridgeTest, RoutesEachKindOfCall) {
     Case const cases[] = {
         {"command", "kelsor://localhost/", call("open_url"), Route::Handler, ""},
         {"unknown command goes to the handler", "kelsor://localhost/", call("nope"), Route::Handler, ""},
-        {"initialized with different case is a command", "kelsor://localhost/", call("__Initialized"), Route::Handler, ""},
+        {"initialized with different case is a command", "kelsor://localhost/", call("__Initialized"), Route::Handler,
+         ""},
         {"module call", "kelsor://localhost/", module, Route::Module, ""},
         {"module name the router does not know", "kelsor://localhost/", unknownModule, Route::Module, ""},
         {"page-load notice", "kelsor://localhost/", notice, Route::PageLoad, ""},
@@ -263,7 +271,8 @@ TEST(BridgeWithoutRouter, RefusesModuleCallsAsNotEnabled) {
 // A handler that settles through the reply responder: one reply per call, to the right identifier.
 TEST(BridgeSettling, EveryAcceptedCallIsSettledOnce) {
     auto const key = makeKey(4);
-    Bridge bridge(key, [](InvokeCall call) { settle(call, Outcome::rejected("command " + call.command + " not found")); });
+    Bridge bridge(key,
+                  [](InvokeCall call) { settle(call, Outcome::rejected("command " + call.command + " not found")); });
     bridge.setModuleRouter([](std::string const& module, InvokeCall call) {
         // A module answering later from the loop.
         shell::postToMainThread([module, call = std::move(call)] { settle(call, Outcome::resolved(module)); });
@@ -285,7 +294,8 @@ TEST(BridgeSettling, EveryAcceptedCallIsSettledOnce) {
     ASSERT_EQ(window->scripts.size(), 4u);
     EXPECT_EQ(window->scripts[0], makeInvokeReply(Outcome::rejected(std::string("command nope not found")), 1, 2));
     EXPECT_EQ(window->scripts[1], makeInvokeReply(Outcome::rejected(std::string("plugin x not found")), 5, 6));
-    EXPECT_EQ(window->scripts[2], makeInvokeReply(Outcome::rejected(scopeRejectionText("main", "https://remote/")), 7, 8));
+    EXPECT_EQ(window->scripts[2],
+              makeInvokeReply(Outcome::rejected(scopeRejectionText("main", "https://remote/")), 7, 8));
     EXPECT_EQ(window->scripts[3], makeInvokeReply(Outcome::resolved(json("App")), 3, 4));
 }
 

@@ -4,7 +4,7 @@
 //     node js_harness.js case.json
 //
 // case.json: {"scripts": [text, ...], "page": text, "frame": false, "href": "kelsor://localhost/",
-// "readyState": "loading", "secret": text}. The page script runs as the body of an async function with
+// "readyState": "loading", "secret": text, "options": any}. The page script runs as the body of an async function with
 // `check(condition, label)`, `harness` and the fakes in scope; the report printed on standard output is
 // {"failures": [labels], "posted": [texts, or {"nonText": type}], "warnings": [texts], "errors": [texts]}.
 "use strict";
@@ -123,6 +123,7 @@ console.error = (text) => record(report.errors, String(text));
 // --- what the page script gets ---------------------------------------------------------------------------
 const harness = {
   secret: testCase.secret,
+  options: testCase.options,
   posted: report.posted,
   warnings: report.warnings,
   errors: report.errors,

@@ -1,6 +1,9 @@
 #include "host/bridge/startup_scripts.h"
 
+#include "host/bridge/bridge.h"
 #include "host/bridge/invoke_message.h"
+#include "host/bridge/invoke_reply.h"
+#include "tests/unit/support/recording_window.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -73,17 +76,21 @@ TEST(StartupScripts, AddTheOptionalPartsOnlyWhenTheirSettingIsOn) {
 
 struct PageRun {
     json report;
-    std::vector<std::string> posted;  // the texts, in order
+    std::vector<std::string> posted; // the texts, in order
 };
 
-bool haveNode() { return std::system("command -v node >/dev/null 2>&1") == 0; }
+bool haveNode() {
+    return std::system("command -v node >/dev/null 2>&1") == 0;
+}
 
 // Runs the start-up scripts made from `inputs` and then `page` in the harness; fails the test on a harness
 // fault.
-std::optional<PageRun> runPage(StartupScriptInputs const& inputs, std::string const& page, json options = json::object()) {
+std::optional<PageRun> runPage(StartupScriptInputs const& inputs, std::string const& page,
+                               json options = json::object()) {
     auto const harness = std::filesystem::path(__FILE__).parent_path() / "js_harness.js";
     std::random_device random;
-    auto const casePath = std::filesystem::temp_directory_path() / ("startup_case_" + std::to_string(random()) + ".json");
+    auto const casePath =
+        std::filesystem::temp_directory_path() / ("startup_case_" + std::to_string(random()) + ".json");
     json testCase = options;
     testCase["scripts"] = makeStartupScripts(inputs);
     testCase["page"] = page;
@@ -112,7 +119,7 @@ std::optional<PageRun> runPage(StartupScriptInputs const& inputs, std::string co
 }
 
 class StartupScriptsInPage : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!haveNode())
             GTEST_SKIP() << "node is not installed; the start-up scripts are not run";
@@ -404,7 +411,8 @@ TEST_F(StartupScriptsInPage, BehaveAsThePageExpects) {
         EXPECT_EQ(run->report["failures"], json::array()) << run->report.dump(2);
         // Every message that the start-up scripts post reads as a message with this run's key.
         for (auto const& text : run->posted) {
-            if (text.starts_with("__WEBVIEW_") || !text.starts_with("{") || text.find("__HOST_INVOKE_KEY__") == std::string::npos)
+            if (text.starts_with("__WEBVIEW_") || !text.starts_with("{") ||
+                text.find("__HOST_INVOKE_KEY__") == std::string::npos)
                 continue;
             auto const message = readInvokeMessage(text);
             ASSERT_TRUE(message) << text << ": " << message.error().text;
@@ -560,6 +568,107 @@ check(calls.every((c) => c instanceof Promise), "the calls were made");
     // The caller's own key was replaced, not repeated.
     for (auto const& text : run->posted)
         EXPECT_EQ(text.find("mine"), std::string::npos);
+}
+
+// Replies written by the host and evaluated in the page hand the callback exactly the value sent: quotes,
+// backslashes, line separators, non-ASCII text, and the JSON.parse form of large objects and arrays.
+TEST_F(StartupScriptsInPage, RepliesReachThePageAsTheValuesSent) {
+    std::string const awkward =
+        "quote \" apostrophe ' backslash \\ line\nseparator \xe2\x80\xa8 \xf0\x9f\x98\x80 </script>";
+    json large = json::object();
+    for (int i = 0; i < 400; ++i)
+        large["key" + std::to_string(i)] = awkward + std::to_string(i);
+    json const values[] = {nullptr,
+                           true,
+                           0,
+                           -1.5,
+                           18446744073709551615u,
+                           awkward,
+                           json::array({awkward, 1}),
+                           json{{"a", awkward}},
+                           large,
+                           json::array({large, large})};
+    json replies = json::array();
+    json expected = json::array();
+    for (auto const& value : values) {
+        replies.push_back(makeInvokeReply(Outcome::resolved(value), 7, 8));
+        expected.push_back(value.dump());
+    }
+    ASSERT_THAT(replies[8].get<std::string>(), ::testing::HasSubstr("JSON.parse('"));
+    char const* const page = R"JS(
+const { replies, expected } = harness.options;
+for (let index = 0; index < replies.length; index += 1) {
+  let received;
+  let calls = 0;
+  Object.defineProperty(window, "_7", { value: (value) => { received = value; calls += 1; }, configurable: true });
+  harness.evaluate(replies[index]);
+  delete window._7;
+  check(calls === 1, "reply " + index + " called once");
+  check(JSON.stringify(received) === JSON.stringify(JSON.parse(expected[index])), "reply " + index + " value");
+}
+harness.evaluate(replies[0]);
+check(harness.warnings.length === 1 && harness.warnings[0].includes("Couldn't find callback id 7"), "missing callback warns");
+)JS";
+    auto const run = runPage(inputsWith(), page, json{{"options", {{"replies", replies}, {"expected", expected}}}});
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->report["failures"], json::array()) << run->report.dump(2).substr(0, 4000);
+}
+
+// What the scripts post is what the host's bridge reads and routes: the permission query to the
+// Notification module, the page-load notice to the page-load handler, a call with its arguments to the
+// invoke handler, and an alert to the Dialog module.
+TEST_F(StartupScriptsInPage, PostedMessagesRouteThroughTheBridge) {
+    auto key = InvokeKey::generate([](std::span<std::uint8_t> bytes) -> Result<void> {
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<std::uint8_t>(i * 31 + 5);
+        return {};
+    });
+    ASSERT_TRUE(key);
+    auto const run = runPage(inputsWith(key->text()), R"JS(
+__HOST__.invoke("open_url", { url: "https://example.com/", skipped: undefined });
+alert("hello");
+__HOST_IPC__({ cmd: "plugin:fs|read", callback: 1, error: 2 });
+)JS",
+                             json{{"href", "kelsor://localhost/index.html"}});
+    ASSERT_TRUE(run);
+
+    std::vector<InvokeCall> handled;
+    std::vector<std::string> modules;
+    std::vector<std::string> loaded;
+    Bridge bridge(*key, [&](InvokeCall call) { handled.push_back(std::move(call)); });
+    bridge.setModuleRouter([&](std::string const& module, InvokeCall call) {
+        modules.push_back(module + " " + call.arguments["message"]["cmd"].get<std::string>());
+    });
+    bridge.setPageLoadHandler([&](shell::WindowHandle const&, std::string const& url) { loaded.push_back(url); });
+    auto window = std::make_shared<testing::RecordingWindow>("main", "kelsor://localhost/index.html");
+    ::testing::internal::CaptureStderr();
+    for (auto const& text : run->posted)
+        bridge.handleMessage(window, text);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+    EXPECT_THAT(modules,
+                ::testing::ElementsAre("Notification isNotificationPermissionGranted", "Dialog messageDialog"));
+    EXPECT_THAT(loaded, ::testing::ElementsAre("kelsor://localhost/index.html"));
+    ASSERT_EQ(handled.size(), 1u);
+    EXPECT_EQ(handled[0].command, "open_url");
+    EXPECT_EQ(handled[0].arguments, json({{"url", "https://example.com/"}}));
+    // The plug-in call is refused in the page.
+    ASSERT_EQ(window->scripts.size(), 1u);
+    EXPECT_EQ(window->scripts[0], makeInvokeReply(Outcome::rejected(std::string("plugin fs not found")), 1, 2));
+}
+
+// A key holding characters that a joined-in literal could not carry reaches the host unchanged.
+TEST_F(StartupScriptsInPage, WriteTheKeyInAsAJsonLiteral) {
+    std::string const key = "\"+alert(1)+\"\\'\xe2\x80\xa8</script>";
+    auto const run = runPage(inputsWith(key), "__HOST__.invoke(\"x\");");
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->report["failures"], json::array());
+    ASSERT_EQ(run->posted.size(), 3u);
+    for (auto const& text : run->posted) {
+        auto const message = readInvokeMessage(text);
+        ASSERT_TRUE(message) << text;
+        EXPECT_EQ(message->invokeKey, key);
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "host/commands/open_url.h"
 
+#include "tests/unit/support/recording_opener.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,24 +10,6 @@
 
 namespace host::commands {
 namespace {
-
-// An opener that records what it was handed; it stands in for the system only in these unit tests (the
-// end-to-end tests use GIO with a real handler).
-class RecordingOpener final : public shell::SystemOpener {
-public:
-    std::string const& operationName() const override { return m_name; }
-    Result<void> open(std::string const& address) override {
-        opened.push_back(address);
-        if (failure)
-            return makeError(ErrorKind::System, *failure);
-        return {};
-    }
-    std::vector<std::string> opened;
-    std::optional<std::string> failure;
-
-private:
-    std::string m_name = "open_with_default_handler";
-};
 
 // Captures what the command writes to its trace stream.
 class TraceCapture {
@@ -53,7 +37,7 @@ std::string const kRule = "[KelsorHost] " + std::string(42, '=') + "\n[KelsorHos
 class OpenUrlTest : public ::testing::Test {
 protected:
     security::ShellOpenPattern pattern = std::move(*security::ShellOpenPattern::compile());
-    RecordingOpener opener;
+    testing::RecordingOpener opener;
     TraceCapture trace;
     OpenUrl command{pattern, opener, trace.file()};
 };
@@ -64,7 +48,7 @@ TEST_F(OpenUrlTest, HandsAnAdmittedAddressOverUnchangedAndTracesSuccess) {
     ASSERT_EQ(opener.opened.size(), 1u);
     EXPECT_EQ(opener.opened[0], address);
     EXPECT_EQ(trace.text(), kRule + "[KelsorHost] URL: " + address +
-                                "\n[KelsorHost] SUCCESS: open_with_default_handler() completed\n");
+                                "\n[KelsorHost] SUCCESS: recording_open() completed\n");
 }
 
 TEST_F(OpenUrlTest, RefusesWhatThePatternDoesNotAdmit) {
@@ -90,7 +74,7 @@ TEST_F(OpenUrlTest, RefusesWhatThePatternDoesNotAdmit) {
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().text, "Failed to open browser: " + std::string(c.reason));
         EXPECT_EQ(caseTrace.text(), kRule + "[KelsorHost] URL: " + c.address +
-                                        "\n[KelsorHost] ERROR: open_with_default_handler() failed: " +
+                                        "\n[KelsorHost] ERROR: recording_open() failed: " +
                                         std::string(c.reason) + "\n");
     }
     EXPECT_TRUE(opener.opened.empty());
@@ -101,7 +85,7 @@ TEST_F(OpenUrlTest, ReportsTheSystemsMessage) {
     auto result = command("mailto:someone@example.org");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().text, "Failed to open browser: No application is registered as handling this file (os error 1)");
-    EXPECT_NE(trace.text().find("ERROR: open_with_default_handler() failed: No application"), std::string::npos);
+    EXPECT_NE(trace.text().find("ERROR: recording_open() failed: No application"), std::string::npos);
 }
 
 TEST_F(OpenUrlTest, IgnoresAFailingTraceStream) {

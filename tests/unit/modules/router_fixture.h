@@ -7,6 +7,7 @@
 #include "tests/unit/modules/reply_reader.h"
 #include "tests/unit/support/main_thread_stand_in.h"
 #include "tests/unit/support/recording_window.h"
+#include "tests/unit/support/recording_opener.h"
 #include "tests/unit/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -17,22 +18,6 @@
 #include <vector>
 
 namespace host::testing {
-
-class RecordingOpener final : public shell::SystemOpener {
-  public:
-    std::string const& operationName() const override { return m_name; }
-    Result<void> open(std::string const& address) override {
-        opened.push_back(address);
-        if (failure)
-            return makeError(ErrorKind::System, *failure);
-        return {};
-    }
-    std::vector<std::string> opened;
-    std::optional<std::string> failure;
-
-  private:
-    std::string m_name = "recording_open";
-};
 
 struct StartedProgram {
     std::string program;

@@ -22,7 +22,7 @@ RandomSource countingSource(int& calls, std::uint8_t seed) {
 }
 
 class NoWindows final : public Application {
-public:
+  public:
     WindowHandle windowByLabel(std::string_view) const override { return nullptr; }
     std::vector<std::string> windowLabels() const override { return {}; }
 };
@@ -90,8 +90,8 @@ TEST(ApplicationBuilder, DefaultBridgePiecesAddNothing) {
     config::WindowSettings const window;
     std::vector<std::string> const labels{"main"};
     config::HostConfiguration const configuration;
-    EXPECT_TRUE(builder->startupScriptMaker()(WindowPreparation{window, labels, builder->invokeKey(), configuration})
-                    .empty());
+    EXPECT_TRUE(
+        builder->startupScriptMaker()(WindowPreparation{window, labels, builder->invokeKey(), configuration}).empty());
 }
 
 } // namespace

@@ -16,7 +16,7 @@ TEST(ProfileFolder, JoinsTheIdentifierAsOneComponent) {
 }
 
 class ProfileFolderCreation : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "profile-XXXXXX").string();
         ASSERT_TRUE(mkdtemp(pattern.data()));
