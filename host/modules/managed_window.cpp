@@ -5,9 +5,9 @@
 #include "host/shell/window_icon.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
-#include <cctype>
 
 namespace host::modules {
 
@@ -89,6 +89,15 @@ Result<std::optional<AttentionKind>> attentionPayload(json const& payload) {
     return payloadValue("null, `critical` or `informational`");
 }
 
+// A whole number of zero or more, however the JSON reader stored it (signed or unsigned).
+std::optional<std::uint64_t> wholeNumber(json const& value) {
+    if (value.is_number_unsigned())
+        return value.get<std::uint64_t>();
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
+        return static_cast<std::uint64_t>(value.get<std::int64_t>());
+    return std::nullopt;
+}
+
 Result<assets::RgbaIcon> iconPayload(json const& payload) {
     constexpr char kExpected[] = "an icon {width, height, rgba}";
     if (!payload.is_object())
@@ -96,20 +105,22 @@ Result<assets::RgbaIcon> iconPayload(json const& payload) {
     auto const width = payload.find("width");
     auto const height = payload.find("height");
     auto const rgba = payload.find("rgba");
-    if (width == payload.end() || height == payload.end() || rgba == payload.end() || !width->is_number_unsigned() ||
-        !height->is_number_unsigned() || !rgba->is_array())
+    std::optional<std::uint64_t> const columns = width == payload.end() ? std::nullopt : wholeNumber(*width);
+    std::optional<std::uint64_t> const rows = height == payload.end() ? std::nullopt : wholeNumber(*height);
+    if (!columns || !rows || rgba == payload.end() || !rgba->is_array())
         return payloadValue("an icon {width, height, rgba} with whole sizes and an array of byte numbers");
-    assets::RgbaIcon icon;
-    icon.width = static_cast<std::uint32_t>(std::min<std::uint64_t>(width->get<std::uint64_t>(), UINT32_MAX));
-    icon.height = static_cast<std::uint32_t>(std::min<std::uint64_t>(height->get<std::uint64_t>(), UINT32_MAX));
-    icon.rgba.reserve(rgba->size());
-    for (json const& byte : *rgba) {
-        if (!byte.is_number_unsigned() || byte.get<std::uint64_t>() > 255)
-            return payloadValue("an icon whose rgba holds byte numbers from 0 to 255");
-        icon.rgba.push_back(static_cast<unsigned char>(byte.get<std::uint64_t>()));
-    }
-    if (icon.width == 0 || icon.height == 0)
+    if (*columns == 0 || *rows == 0)
         return payloadValue("an icon of at least one pixel");
+    assets::RgbaIcon icon;
+    icon.width = static_cast<std::uint32_t>(std::min<std::uint64_t>(*columns, UINT32_MAX));
+    icon.height = static_cast<std::uint32_t>(std::min<std::uint64_t>(*rows, UINT32_MAX));
+    icon.rgba.reserve(rgba->size());
+    for (json const& item : *rgba) {
+        std::optional<std::uint64_t> const byte = wholeNumber(item);
+        if (!byte || *byte > 255)
+            return payloadValue("an icon whose rgba holds byte numbers from 0 to 255");
+        icon.rgba.push_back(static_cast<unsigned char>(*byte));
+    }
     if (auto checked = shell::checkWindowIcon(icon); !checked)
         return checked.error();
     return icon;
@@ -124,15 +135,17 @@ Result<std::string> cursorPayload(json const& payload) {
     return name;
 }
 
-long physical(double logical, double scale) { return std::lround(logical * scale); }
+long physical(double logical, double scale) {
+    return std::lround(logical * scale);
+}
 
 json monitorAnswer(MonitorInfo const& monitor) {
     double const scale = monitor.scaleFactor;
-    return json{{"name", monitor.name ? json(*monitor.name) : json(nullptr)},
-                {"position", {{"x", physical(monitor.position.x, scale)}, {"y", physical(monitor.position.y, scale)}}},
-                {"size",
-                 {{"width", physical(monitor.size.width, scale)}, {"height", physical(monitor.size.height, scale)}}},
-                {"scaleFactor", scale}};
+    return json{
+        {"name", monitor.name ? json(*monitor.name) : json(nullptr)},
+        {"position", {{"x", physical(monitor.position.x, scale)}, {"y", physical(monitor.position.y, scale)}}},
+        {"size", {{"width", physical(monitor.size.width, scale)}, {"height", physical(monitor.size.height, scale)}}},
+        {"scaleFactor", scale}};
 }
 
 json optionalMonitorAnswer(std::optional<MonitorInfo> const& monitor) {
@@ -202,13 +215,17 @@ Result<json> manageWindow(ManagedWindow& window, std::string_view operation, jso
          }},
         {"center", [&] { return done(w.center()); }},
         {"requestUserAttention",
-         [&] { return withPayload(attentionPayload(payload), [&](auto kind) { return w.requestUserAttention(kind); }); }},
-        {"setResizable", [&] { return withPayload(booleanPayload(payload), [&](bool on) { return w.setResizable(on); }); }},
+         [&] {
+             return withPayload(attentionPayload(payload), [&](auto kind) { return w.requestUserAttention(kind); });
+         }},
+        {"setResizable",
+         [&] { return withPayload(booleanPayload(payload), [&](bool on) { return w.setResizable(on); }); }},
         {"setMaximizable",
          [&] { return withPayload(booleanPayload(payload), [&](bool on) { return w.setMaximizable(on); }); }},
         {"setMinimizable",
          [&] { return withPayload(booleanPayload(payload), [&](bool on) { return w.setMinimizable(on); }); }},
-        {"setClosable", [&] { return withPayload(booleanPayload(payload), [&](bool on) { return w.setClosable(on); }); }},
+        {"setClosable",
+         [&] { return withPayload(booleanPayload(payload), [&](bool on) { return w.setClosable(on); }); }},
         {"setTitle",
          [&] { return withPayload(stringPayload(payload), [&](std::string const& t) { return w.setTitle(t); }); }},
         {"maximize", [&] { return done(w.maximize()); }},
@@ -360,12 +377,18 @@ Result<config::WindowSettings> decodeWebviewOptions(nlohmann::json const& option
         bool* target;
     };
     Flag const flags[] = {
-        {"resizable", &settings.resizable},     {"maximizable", &settings.maximizable},
-        {"minimizable", &settings.minimizable}, {"closable", &settings.closable},
-        {"fullscreen", &settings.fullscreen},   {"maximized", &settings.maximized},
-        {"focus", &settings.focus},             {"visible", &settings.visible},
-        {"decorations", &settings.decorations}, {"alwaysOnTop", &settings.alwaysOnTop},
-        {"skipTaskbar", &settings.skipTaskbar}, {"center", &settings.center},
+        {"resizable", &settings.resizable},
+        {"maximizable", &settings.maximizable},
+        {"minimizable", &settings.minimizable},
+        {"closable", &settings.closable},
+        {"fullscreen", &settings.fullscreen},
+        {"maximized", &settings.maximized},
+        {"focus", &settings.focus},
+        {"visible", &settings.visible},
+        {"decorations", &settings.decorations},
+        {"alwaysOnTop", &settings.alwaysOnTop},
+        {"skipTaskbar", &settings.skipTaskbar},
+        {"center", &settings.center},
         {"fileDropEnabled", &settings.fileDropEnabled},
     };
     for (Flag const& flag : flags) {

@@ -37,18 +37,18 @@ enum class AttentionKind { Critical, Informational };
 
 // The CSS cursor names "setCursorIcon" takes.
 inline constexpr std::string_view kCursorNames[] = {
-    "default",    "none",       "context-menu", "help",       "pointer",    "progress",      "wait",
-    "cell",       "crosshair",  "text",         "vertical-text", "alias",  "copy",          "move",
-    "no-drop",    "not-allowed", "grab",        "grabbing",   "all-scroll", "col-resize",    "row-resize",
-    "n-resize",   "e-resize",   "s-resize",     "w-resize",   "ne-resize",  "nw-resize",     "se-resize",
-    "sw-resize",  "ew-resize",  "ns-resize",    "nesw-resize", "nwse-resize", "zoom-in",     "zoom-out",
+    "default",   "none",        "context-menu", "help",          "pointer",     "progress",   "wait",
+    "cell",      "crosshair",   "text",         "vertical-text", "alias",       "copy",       "move",
+    "no-drop",   "not-allowed", "grab",         "grabbing",      "all-scroll",  "col-resize", "row-resize",
+    "n-resize",  "e-resize",    "s-resize",     "w-resize",      "ne-resize",   "nw-resize",  "se-resize",
+    "sw-resize", "ew-resize",   "ns-resize",    "nesw-resize",   "nwse-resize", "zoom-in",    "zoom-out",
 };
 
 // One labelled window as the Window module drives it. Queries answer in logical pixels; the module turns
 // them into physical ones with scaleFactor(). Every change returns once it was handed to the toolkit (a
 // window manager may carry it out a little later) and fails only where it says so. Main thread.
 class ManagedWindow {
-public:
+  public:
     virtual ~ManagedWindow() = default;
 
     virtual double scaleFactor() const = 0;

@@ -59,7 +59,8 @@ Result<void> ShortcutRegistry::add(shell::WindowHandle const& window, std::strin
         // Keys that another program holds are as taken as keys this host holds.
         if (grabbed.error().kind == ErrorKind::Refused)
             return makeError(ErrorKind::Refused, shortcutTaken(text));
-        return grabbed.error();
+        return makeError(grabbed.error().kind,
+                         std::string(kInvalidShortcutPrefix) + "`" + text + "`: " + grabbed.error().text);
     }
     m_entries.push_back(Entry{std::move(*accelerator), text, window, handler});
     return {};

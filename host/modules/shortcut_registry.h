@@ -24,7 +24,8 @@ class KeyGrabber {
     virtual ~KeyGrabber() = default;
     // Grabs `accelerator`; a press is then reported to ShortcutRegistry::pressed. Fails with Refused when
     // another program holds the keys (the registry answers shortcutTaken for it), with any other
-    // kind and the text the page gets otherwise (a keyboard without such a key).
+    // kind and a reason otherwise ("the keyboard has no key `F24`"), which the registry gives the page
+    // after "invalid shortcut `<shortcut>`: ".
     virtual Result<void> grab(Accelerator const& accelerator) = 0;
     virtual void ungrab(Accelerator const& accelerator) = 0;
 };

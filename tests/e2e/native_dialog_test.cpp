@@ -18,7 +18,7 @@ namespace {
 using nlohmann::json;
 
 class NativeDialogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string why;
         m_desktop = PrivateDesktop::start(WindowManager::Openbox, why);

@@ -22,7 +22,7 @@ namespace {
 using nlohmann::json;
 
 class NativeInputTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string why;
         m_desktop = PrivateDesktop::start(WindowManager::NotRunning, why);
@@ -43,19 +43,22 @@ protected:
 };
 
 TEST_F(NativeInputTest, APressedShortcutReachesThePage) {
-    PageAnswer const registered = run(
-        "return __HOST__.globalShortcut.register('CommandOrControl+Shift+K', e => report('shortcut', e))");
+    PageAnswer const registered =
+        run("return __HOST__.globalShortcut.register('CommandOrControl+Shift+K', e => report('shortcut', e))");
     ASSERT_TRUE(registered.ok) << registered.value;
     EXPECT_EQ(run("return __HOST__.globalShortcut.isRegistered('ctrl+shift+k')").value, true);
 
     ASSERT_EQ(HostProcess::runTool({"xdotool", "key", "ctrl+shift+k"}), 0);
     auto const delivered = m_page->waitForEvent("shortcut");
     ASSERT_TRUE(delivered);
-    EXPECT_EQ(*delivered, (json{{"event", "host://global-shortcut"}, {"windowLabel", "main"},
-                                {"payload", "CommandOrControl+Shift+K"}, {"id", 0}}));
+    EXPECT_EQ(*delivered, (json{{"event", "host://global-shortcut"},
+                                {"windowLabel", "main"},
+                                {"payload", "CommandOrControl+Shift+K"},
+                                {"id", 0}}));
 
     // Several at once, each reported with its own text.
-    ASSERT_TRUE(run("return __HOST__.globalShortcut.registerAll(['Alt+F7', 'Super+1'], e => report('many', e.payload))").ok);
+    ASSERT_TRUE(
+        run("return __HOST__.globalShortcut.registerAll(['Alt+F7', 'Super+1'], e => report('many', e.payload))").ok);
     ASSERT_EQ(HostProcess::runTool({"xdotool", "key", "alt+F7"}), 0);
     EXPECT_TRUE(m_page->waitForEvent("many", [](json const& text) { return text == "Alt+F7"; }));
 

@@ -20,7 +20,7 @@ namespace {
 using nlohmann::json;
 
 class NativeNotificationTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string why;
         m_desktop = PrivateDesktop::start(WindowManager::NotRunning, why);

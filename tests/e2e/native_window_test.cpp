@@ -17,7 +17,7 @@ namespace {
 using nlohmann::json;
 
 class NativeWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string why;
         m_desktop = PrivateDesktop::start(WindowManager::Openbox, why);
@@ -94,8 +94,8 @@ TEST_F(NativeWindowTest, QueriesAnswerWhatTheXServerReports) {
     // The frame the window manager put around the client area.
     std::string const extents = xprop(m_main, "_NET_FRAME_EXTENTS");
     int left = 0, right = 0, top = 0, bottom = 0;
-    ASSERT_EQ(std::sscanf(extents.c_str(), "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d, %d", &left, &right, &top, &bottom),
-              4)
+    ASSERT_EQ(
+        std::sscanf(extents.c_str(), "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d, %d", &left, &right, &top, &bottom), 4)
         << extents;
     EXPECT_EQ(value("return __HOST__.window.outerSize()"),
               (json{{"width", client.width + left + right}, {"height", client.height + top + bottom}}));
@@ -222,7 +222,8 @@ TEST_F(NativeWindowTest, CreatedWindowsCarryTheirOwnLabel) {
         return client.width == 420 && client.height == 320;
     }));
 
-    ASSERT_TRUE(m_page->waitForEvent("ready", [](json const& url) { return url == "kelsor://localhost/native_driver.html"; }));
+    ASSERT_TRUE(
+        m_page->waitForEvent("ready", [](json const& url) { return url == "kelsor://localhost/native_driver.html"; }));
     ASSERT_TRUE(HostProcess::waitUntil([&] { return m_page->events("ready").size() == 2; }));
     // Its page runs the same start-up scripts, names itself, and its calls act on itself.
     EXPECT_EQ(value("return [window.__HOST_METADATA__.__currentWindow.label, await __HOST__.window.title(), "

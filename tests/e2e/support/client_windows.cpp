@@ -40,7 +40,9 @@ void walk(Display* display, Window window, Atom pidAtom, pid_t pid, std::vector<
         XFree(children);
 }
 
-int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+int ignoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
 
 } // namespace
 

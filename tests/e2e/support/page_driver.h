@@ -25,7 +25,7 @@ struct PageAnswer {
 };
 
 class PageDriver {
-public:
+  public:
     // Starts the test host on tests/fixtures/e2e/native_driver.html with a fresh home, data, cache and
     // runtime folder; `environment` adds to or replaces those variables. Waits until the page is ready.
     // Returns null when the host does not start or the page never reports.
@@ -49,7 +49,7 @@ public:
     HostProcess& host() { return *m_host; }
     std::filesystem::path const& home() const { return m_home; }
 
-private:
+  private:
     PageDriver() = default;
     // The records of results.jsonl, read again.
     std::vector<nlohmann::json> records();

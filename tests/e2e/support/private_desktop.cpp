@@ -68,9 +68,8 @@ std::unique_ptr<PrivateDesktop> PrivateDesktop::start(WindowManager manager, std
         return nullptr;
     }
     // The server picks a free display number itself and writes it to the pipe once it accepts clients.
-    desktop->m_server = spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1600x1200x24",
-                               "-nolisten", "tcp"},
-                              ready[1]);
+    desktop->m_server = spawn(
+        {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1600x1200x24", "-nolisten", "tcp"}, ready[1]);
     close(ready[1]);
     std::string number;
     auto const deadline = std::chrono::steady_clock::now() + kStartPatience;

@@ -16,7 +16,7 @@ namespace host::testing {
 enum class WindowManager { NotRunning, Openbox };
 
 class PrivateDesktop {
-public:
+  public:
     // Starts the server (and the window manager, waiting until it manages the screen). Returns null with
     // `why` set when a program is missing or does not come up in time.
     static std::unique_ptr<PrivateDesktop> start(WindowManager manager, std::string& why);
@@ -29,7 +29,7 @@ public:
     // ":<number>"
     std::string const& display() const { return m_display; }
 
-private:
+  private:
     PrivateDesktop() = default;
 
     pid_t m_server = -1;

@@ -13,7 +13,7 @@
 namespace host::testing {
 
 class SessionBus {
-public:
+  public:
     // Starts the bus; null with `why` set when dbus-daemon is missing or does not come up.
     static std::unique_ptr<SessionBus> start(std::string& why);
     // Ends the bus, by its id.
@@ -25,7 +25,7 @@ public:
     // The address to give as DBUS_SESSION_BUS_ADDRESS.
     std::string const& address() const { return m_address; }
 
-private:
+  private:
     SessionBus() = default;
     pid_t m_daemon = -1;
     std::string m_address;
@@ -40,7 +40,7 @@ struct ReceivedNotification {
 
 // Owns org.freedesktop.Notifications on a bus, answering from a thread of its own.
 class NotificationService {
-public:
+  public:
     // Connects to `address`, owns the name and serves until destroyed; null when it cannot.
     static std::unique_ptr<NotificationService> start(std::string const& address);
     ~NotificationService();
@@ -53,7 +53,7 @@ public:
     // Called from the service's thread.
     void record(ReceivedNotification notification);
 
-private:
+  private:
     NotificationService() = default;
 
     struct Loop;

@@ -119,7 +119,7 @@ TEST_F(ShortcutRegistryTest, RegisterAllHoldsAllOrNone) {
     Settled const failed =
         call({{"cmd", "registerAll"}, {"shortcuts", {"Ctrl+1", "Ctrl+2", "F13", "Ctrl+3"}}, {"handler", 5}});
     EXPECT_FALSE(failed.resolved);
-    EXPECT_EQ(failed.value, "no key F13") << "the grabber's own text for keys that are not taken";
+    EXPECT_EQ(failed.value, "invalid shortcut `F13`: no key F13") << "the grabber's reason for keys that are not taken";
     EXPECT_TRUE(grabber.grabbed.empty()) << "the shortcuts registered before the failure are let go";
     EXPECT_EQ(call({{"cmd", "isRegistered"}, {"shortcut", "Ctrl+1"}}).value, false);
 

@@ -34,7 +34,9 @@ struct DropTarget {
 };
 
 // A drag the host started itself (within a web view) is the engine's business.
-bool isOwnDrag(GdkDragContext* context) { return gtk_drag_get_source_widget(context) != nullptr; }
+bool isOwnDrag(GdkDragContext* context) {
+    return gtk_drag_get_source_widget(context) != nullptr;
+}
 
 GdkAtom uriListTarget(GtkWidget* widget, GdkDragContext* context) {
     GtkTargetList* wanted = gtk_target_list_new(nullptr, 0);

@@ -120,14 +120,12 @@ Result<void> KeybinderGrabber::grab(Accelerator const& accelerator) {
         return makeError(ErrorKind::InvalidInput, std::string(kNoGlobalShortcuts));
     std::string const symbol = keySymbolName(accelerator.key);
     if (!keyboardHas(symbol))
-        return makeError(ErrorKind::InvalidInput, std::string(modules::kInvalidShortcutPrefix) + "`" +
-                                                      accelerator.canonicalText() + "`: the keyboard has no key `" +
-                                                      accelerator.key + "`");
+        return makeError(ErrorKind::InvalidInput, std::string(kNoSuchKeyPrefix) + "`" + accelerator.key + "`");
     std::string const text = keybinderText(accelerator);
     auto binding = std::make_unique<Binding>(Binding{this, accelerator});
     // A failed bind keeps nothing and never calls the notify function, so `binding` stays ours then.
     if (!keybinder_bind_full(text.c_str(), onKeyPressed, binding.get(), releaseBinding))
-        return makeError(ErrorKind::Refused, "the keys are held by another program");
+        return makeError(ErrorKind::Refused, std::string(kKeysHeldElsewhere));
     binding.release();
     return {};
 }

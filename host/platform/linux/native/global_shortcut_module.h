@@ -15,6 +15,10 @@ namespace host::gtk {
 
 // Global shortcuts work only where the display lets a program grab keys for the whole desktop (X11).
 inline constexpr std::string_view kNoGlobalShortcuts = "global shortcuts are not supported on this display";
+// Another program grabbed the keys first (the registry answers the page with shortcutTaken).
+inline constexpr std::string_view kKeysHeldElsewhere = "the keys are held by another program";
+// A key that the keyboard map lacks; the key's name follows between grave accents.
+inline constexpr std::string_view kNoSuchKeyPrefix = "the keyboard has no key ";
 
 // Grabs keys on the X server's root window through libkeybinder.
 class KeybinderGrabber final : public modules::KeyGrabber {

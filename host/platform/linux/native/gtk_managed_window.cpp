@@ -20,7 +20,9 @@ constexpr std::string_view kNoPress = "startDragging needs a pressed mouse butto
 constexpr std::string_view kGrabFailed = "failed to grab the cursor";
 constexpr std::string_view kNotShown = "the window is not shown";
 
-int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
+int pixels(double logical) {
+    return static_cast<int>(std::lround(logical));
+}
 
 MonitorInfo monitorInfo(GdkMonitor* monitor) {
     GdkRectangle area{};
@@ -62,14 +64,18 @@ WindowTraits WindowTraits::from(config::WindowSettings const& settings) {
     return traits;
 }
 
-GdkWindow* GtkManagedWindow::gdkWindow() const { return gtk_widget_get_window(GTK_WIDGET(m_window)); }
+GdkWindow* GtkManagedWindow::gdkWindow() const {
+    return gtk_widget_get_window(GTK_WIDGET(m_window));
+}
 
 GdkWindowState GtkManagedWindow::state() const {
     GdkWindow* window = gdkWindow();
     return window ? gdk_window_get_state(window) : static_cast<GdkWindowState>(0);
 }
 
-double GtkManagedWindow::scaleFactor() const { return gtk_widget_get_scale_factor(GTK_WIDGET(m_window)); }
+double GtkManagedWindow::scaleFactor() const {
+    return gtk_widget_get_scale_factor(GTK_WIDGET(m_window));
+}
 
 Point GtkManagedWindow::innerPosition() const {
     GdkWindow* window = gdkWindow();
@@ -99,7 +105,8 @@ Extent GtkManagedWindow::innerSize() const {
         gtk_window_get_size(m_window, &width, &height);
         return Extent{static_cast<double>(width), static_cast<double>(height)};
     }
-    return Extent{static_cast<double>(gdk_window_get_width(window)), static_cast<double>(gdk_window_get_height(window))};
+    return Extent{static_cast<double>(gdk_window_get_width(window)),
+                  static_cast<double>(gdk_window_get_height(window))};
 }
 
 Extent GtkManagedWindow::outerSize() const {
@@ -111,14 +118,30 @@ Extent GtkManagedWindow::outerSize() const {
     return Extent{static_cast<double>(frame.width), static_cast<double>(frame.height)};
 }
 
-bool GtkManagedWindow::isFullscreen() const { return state() & GDK_WINDOW_STATE_FULLSCREEN; }
-bool GtkManagedWindow::isMinimized() const { return state() & GDK_WINDOW_STATE_ICONIFIED; }
-bool GtkManagedWindow::isMaximized() const { return state() & GDK_WINDOW_STATE_MAXIMIZED; }
-bool GtkManagedWindow::isFocused() const { return gtk_window_is_active(m_window); }
-bool GtkManagedWindow::isDecorated() const { return gtk_window_get_decorated(m_window); }
-bool GtkManagedWindow::isResizable() const { return gtk_window_get_resizable(m_window); }
-bool GtkManagedWindow::isClosable() const { return gtk_window_get_deletable(m_window); }
-bool GtkManagedWindow::isVisible() const { return gtk_widget_get_visible(GTK_WIDGET(m_window)); }
+bool GtkManagedWindow::isFullscreen() const {
+    return state() & GDK_WINDOW_STATE_FULLSCREEN;
+}
+bool GtkManagedWindow::isMinimized() const {
+    return state() & GDK_WINDOW_STATE_ICONIFIED;
+}
+bool GtkManagedWindow::isMaximized() const {
+    return state() & GDK_WINDOW_STATE_MAXIMIZED;
+}
+bool GtkManagedWindow::isFocused() const {
+    return gtk_window_is_active(m_window);
+}
+bool GtkManagedWindow::isDecorated() const {
+    return gtk_window_get_decorated(m_window);
+}
+bool GtkManagedWindow::isResizable() const {
+    return gtk_window_get_resizable(m_window);
+}
+bool GtkManagedWindow::isClosable() const {
+    return gtk_window_get_deletable(m_window);
+}
+bool GtkManagedWindow::isVisible() const {
+    return gtk_widget_get_visible(GTK_WIDGET(m_window));
+}
 
 std::string GtkManagedWindow::title() const {
     char const* title = gtk_window_get_title(m_window);
@@ -331,9 +354,8 @@ Result<void> GtkManagedWindow::setFocus() {
 
 Result<void> GtkManagedWindow::setIcon(assets::RgbaIcon const& icon) {
     GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-    GdkPixbuf* pixbuf =
-        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                  static_cast<int>(icon.height), static_cast<int>(icon.width) * 4);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                                  static_cast<int>(icon.height), static_cast<int>(icon.width) * 4);
     g_bytes_unref(bytes);
     gtk_window_set_icon(m_window, pixbuf);
     g_object_unref(pixbuf);

@@ -22,7 +22,7 @@ struct WindowTraits {
 };
 
 class GtkManagedWindow final : public modules::ManagedWindow {
-public:
+  public:
     // `window` must still have its GtkWindow; `traits` lives as long as the window's entry in the module.
     GtkManagedWindow(std::shared_ptr<NativeWindow> window, WindowTraits& traits)
         : m_native(std::move(window)), m_window(m_native->gtkWindow()), m_traits(traits) {}
@@ -85,7 +85,7 @@ public:
     // setting of its own for them. Main thread.
     static void applyFunctions(GtkWindow* window, WindowTraits const& traits);
 
-private:
+  private:
     GdkWindow* gdkWindow() const;
     GdkWindowState state() const;
     void applySizeHints();

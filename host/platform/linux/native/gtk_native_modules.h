@@ -25,7 +25,7 @@ struct NativeModuleInputs {
 };
 
 class GtkNativeModules final : public modules::NativeModules {
-public:
+  public:
     // `events` delivers the file-drop events; drops grow `scopes`. Needs GTK initialised. Main thread.
     GtkNativeModules(NativeModuleInputs const& inputs, modules::EventHub& events, security::Scopes& scopes);
 
@@ -38,7 +38,7 @@ public:
     // Takes on the windows the run step made (see WindowModule::adopt). Main thread.
     void adoptOpenWindows(NativeModuleInputs const& inputs);
 
-private:
+  private:
     modules::FileDrop m_drop;
     WindowModule m_windows;
     DialogModule m_dialogs;

@@ -17,7 +17,7 @@
 namespace host::gtk {
 
 class WindowModule {
-public:
+  public:
     // Every reference must outlive the module (they live until the process ends).
     WindowModule(ShellApplication& application, shell::ApplicationBuilder const& builder,
                  shell::ApplicationContext const& context, modules::FileDrop& drop)
@@ -34,7 +34,7 @@ public:
     // its settings take drops. Main thread.
     void adopt(std::shared_ptr<NativeWindow> const& window, config::WindowSettings const& settings);
 
-private:
+  private:
     Result<void> createWindow(config::WindowSettings const& settings);
 
     ShellApplication& m_application;
