@@ -210,6 +210,38 @@ TEST_F(NativeWindowTest, PayloadsAndLabelsAreChecked) {
     EXPECT_EQ(refusal("return __HOST__.window.startDragging()"), "startDragging needs a pressed mouse button");
 }
 
+TEST_F(NativeWindowTest, DragRegionsMoveAndMaximizeTheWindow) {
+    auto const tool = [](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "xdotool");
+        return HostProcess::runTool(arguments);
+    };
+    // The driver page's drag region is its top 120 pixels.
+    XGeometry const before = m_display->geometry(m_main);
+    int const pressX = before.x + 200;
+    int const pressY = before.y + 60;
+    ASSERT_EQ(tool({"mousemove", "--sync", std::to_string(pressX), std::to_string(pressY)}), 0);
+    ASSERT_EQ(tool({"mousedown", "1"}), 0);
+    // The press reaches the page, whose drag request reaches the host while the button is held; the
+    // pointer keeps moving until the window follows it.
+    int offset = 0;
+    bool const followed = HostProcess::waitUntil([&] {
+        offset = std::min(offset + 10, 150);
+        tool({"mousemove", "--sync", std::to_string(pressX + offset), std::to_string(pressY + offset)});
+        XGeometry const now = m_display->geometry(m_main);
+        return now.x > before.x + 20 && now.y > before.y + 20;
+    });
+    ASSERT_EQ(tool({"mouseup", "1"}), 0);
+    EXPECT_TRUE(followed) << "the window did not follow the pointer";
+
+    // A double press on the region maximizes the window; the same request from the page restores it.
+    XGeometry const moved = m_display->geometry(m_main);
+    ASSERT_EQ(tool({"mousemove", "--sync", std::to_string(moved.x + 300), std::to_string(moved.y + 60)}), 0);
+    ASSERT_EQ(tool({"click", "--repeat", "2", "--delay", "80", "1"}), 0);
+    EXPECT_TRUE(propertyBecomes(m_main, "_NET_WM_STATE", contains("_NET_WM_STATE_MAXIMIZED_HORZ")));
+    value("return __HOST__.window.__toggleMaximize()");
+    EXPECT_TRUE(propertyBecomes(m_main, "_NET_WM_STATE", lacks("_NET_WM_STATE_MAXIMIZED_HORZ")));
+}
+
 TEST_F(NativeWindowTest, CreatedWindowsCarryTheirOwnLabel) {
     EXPECT_EQ(value("return __HOST__.window.createWebview({label: 'second', url: 'native_driver.html', "
                     "title: 'Second', width: 420, height: 320})"),
