@@ -46,6 +46,8 @@ shell::MessageSink makeMessageSink(shell::MessageSinkInputs const& inputs) {
     modules::ModuleServices services{context.scopes, context.pathVariables, *context.shellOpenPattern,
                                      shell::systemOpener()};
     auto router = std::make_shared<modules::ModuleRouter>(std::move(services));
+    if (inputs.installNativeModules)
+        inputs.installNativeModules(*router);
     return bridge::makeBridgeMessageSink(
         inputs, [router](std::string const& module, bridge::InvokeCall call) { router->route(module, std::move(call)); },
         // A new document starts without listeners: those of the previous one are gone with its callbacks.

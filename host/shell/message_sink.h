@@ -8,6 +8,10 @@
 #include <functional>
 #include <string>
 
+namespace host::modules {
+class ModuleRouter;
+}
+
 namespace host::shell {
 
 class Application;
@@ -28,6 +32,9 @@ struct MessageSinkInputs {
     CommandHandler const& commandHandler;
     ApplicationContext const& context;
     Application& application;
+    // Installs the platform's native-UI modules (Window, Dialog, Notification, GlobalShortcut, Clipboard)
+    // and its file-drop handling on the router the sink makes; empty where the platform has none.
+    std::function<void(modules::ModuleRouter& router)> installNativeModules = {};
 };
 
 // Makes the message sink; the run step calls it once, after the windows exist and before the loop runs.

@@ -52,6 +52,8 @@ class NativeWindow final : public shell::Window, public std::enable_shared_from_
 
     // The native window while it exists, or null after it was destroyed.
     GtkWindow* gtkWindow() const { return m_window; }
+    // Its web view while it exists, or null before it is attached and after the window was destroyed.
+    WebKitWebView* webView() const { return m_webView; }
 
   private:
     NativeWindow(std::string label, GtkWindow* window);

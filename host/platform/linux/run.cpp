@@ -4,6 +4,7 @@
 
 #include "host/platform/linux/engine_hooks.h"
 #include "host/platform/linux/main_thread.h"
+#include "host/platform/linux/native/gtk_native_modules.h"
 #include "host/platform/linux/shell_application.h"
 #include "host/platform/linux/user_folders.h"
 #include "host/platform/linux/web_context.h"
@@ -138,8 +139,11 @@ Error run(ApplicationBuilder builder, ApplicationContext context) {
         if (auto built = buildWindow(application, builder, context, settings, labels); !built)
             return built.error();
     }
-    application.setMessageSink(builder.messageSinkFactory()(
-        MessageSinkInputs{builder.invokeKey(), builder.commandHandler(), context, application}));
+    MessageSinkInputs sinkInputs{builder.invokeKey(), builder.commandHandler(), context, application};
+    sinkInputs.installNativeModules = [&](modules::ModuleRouter& router) {
+        gtk::installNativeModules(router, gtk::NativeModuleInputs{application, builder, context});
+    };
+    application.setMessageSink(builder.messageSinkFactory()(sinkInputs));
 
     if (auto hook = builder.takeSetupHook()) {
         if (auto hooked = hook(application); !hooked)

@@ -1,0 +1,16 @@
+// How the native modules find the toolkit window behind a labelled window, without knowing how the
+// window shell keeps its windows.
+#pragma once
+
+#include "host/shell/window.h"
+
+#include <gtk/gtk.h>
+
+#include <functional>
+
+namespace host::gtk {
+
+// The GtkWindow of `window`, or null when it has none (any more). Main thread.
+using WindowLookup = std::function<GtkWindow*(shell::Window const& window)>;
+
+} // namespace host::gtk

@@ -1,0 +1,45 @@
+// Running a tool and reading its output.
+#include "tests/e2e/support/tool_output.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace host::testing {
+
+std::optional<std::string> toolOutput(std::vector<std::string> const& command) {
+    int output[2];
+    if (command.empty() || pipe2(output, O_CLOEXEC) != 0)
+        return std::nullopt;
+    std::vector<char*> argv;
+    for (auto const& argument : command)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t const pid = fork();
+    if (pid < 0) {
+        close(output[0]);
+        close(output[1]);
+        return std::nullopt;
+    }
+    if (pid == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        int const null = open("/dev/null", O_WRONLY);
+        if (null >= 0)
+            dup2(null, STDERR_FILENO);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(output[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t count; (count = read(output[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(count));
+    close(output[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return text;
+}
+
+} // namespace host::testing
