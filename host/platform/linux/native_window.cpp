@@ -205,7 +205,8 @@ void NativeWindow::attachWebView(WebKitWebContext* context, config::WindowSettin
         GdkRGBA const clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(m_webView, &clear);
     }
-    // Dropped files: the engine's own drop target stays unless the window turns drops off.
+    // Dropped files: with drops on, the native modules put the host's own drop target in front of the
+    // engine's (native/drop_target.h); with them off, the view takes no drops at all.
     if (!settings.fileDropEnabled)
         gtk_drag_dest_unset(GTK_WIDGET(m_webView));
     connectCommonWebViewSignals(m_webView);
