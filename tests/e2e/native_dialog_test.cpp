@@ -1,6 +1,7 @@
 // The Dialog module driven from the page and answered from outside with xdotool: the page's alert and
 // confirm, ask, and the open and save file choosers.
 #include "tests/e2e/support/client_windows.h"
+#include "tests/e2e/support/driven_desktop_test.h"
 #include "tests/e2e/support/page_driver.h"
 #include "tests/e2e/support/private_desktop.h"
 #include "tests/e2e/support/tool_output.h"
@@ -17,17 +18,11 @@ namespace {
 
 using nlohmann::json;
 
-class NativeDialogTest : public ::testing::Test {
+class NativeDialogTest : public DrivenDesktopTest {
   protected:
     void SetUp() override {
-        std::string why;
-        m_desktop = PrivateDesktop::start(WindowManager::Openbox, why);
-        if (!m_desktop)
-            GTEST_SKIP() << why;
-        m_display = XDisplay::open();
-        ASSERT_TRUE(m_display);
-        m_page = PageDriver::start();
-        ASSERT_TRUE(m_page) << "the driver page never became ready";
+        if (!startDesktop(WindowManager::Openbox))
+            return;
     }
 
     bool isViewable(XWindowId window) {
@@ -70,9 +65,6 @@ class NativeDialogTest : public ::testing::Test {
         return HostProcess::waitUntil([&] { return !isViewable(window); });
     }
 
-    std::unique_ptr<PrivateDesktop> m_desktop;
-    std::unique_ptr<XDisplay> m_display;
-    std::unique_ptr<PageDriver> m_page;
 };
 
 TEST_F(NativeDialogTest, AlertReturnsAtOnceAndItsBoxStaysUntilDismissed) {

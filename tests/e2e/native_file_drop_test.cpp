@@ -1,6 +1,7 @@
 // File drops onto window "main" through the real drag-and-drop wiring: a drag source of the test's own
 // (a GTK window in a child process) dragged onto the host with xdotool, on an X server of the test's own.
 #include "tests/e2e/support/client_windows.h"
+#include "tests/e2e/support/driven_desktop_test.h"
 #include "tests/e2e/support/page_driver.h"
 #include "tests/e2e/support/private_desktop.h"
 #include "tests/e2e/support/temporary_folder.h"
@@ -86,17 +87,11 @@ pid_t startDragSource(SourceSetup setup) {
     _exit(0);
 }
 
-class NativeFileDropTest : public ::testing::Test {
+class NativeFileDropTest : public DrivenDesktopTest {
   protected:
     void SetUp() override {
-        std::string why;
-        m_desktop = PrivateDesktop::start(WindowManager::NotRunning, why);
-        if (!m_desktop)
-            GTEST_SKIP() << why;
-        m_display = XDisplay::open();
-        ASSERT_TRUE(m_display);
-        m_page = PageDriver::start();
-        ASSERT_TRUE(m_page) << "the driver page never became ready";
+        if (!startDesktop(WindowManager::NotRunning))
+            return;
         auto const listening = m_page->run(R"(
             for (const name of ['host://file-drop-hover', 'host://file-drop', 'host://file-drop-cancelled'])
                 await __HOST__.event.listen(name, e => report(name, e.payload));
@@ -150,9 +145,6 @@ class NativeFileDropTest : public ::testing::Test {
         return lines;
     }
 
-    std::unique_ptr<PrivateDesktop> m_desktop;
-    std::unique_ptr<XDisplay> m_display;
-    std::unique_ptr<PageDriver> m_page;
     XWindowId m_main = 0;
     TemporaryFolder m_files;
     std::filesystem::path m_outcomes;

@@ -1,6 +1,7 @@
 // The Window module driven from the page and checked from outside: queries against what the X server
 // reports, changes seen with xprop and xwininfo, and windows made with createWebview.
 #include "tests/e2e/support/client_windows.h"
+#include "tests/e2e/support/driven_desktop_test.h"
 #include "tests/e2e/support/page_driver.h"
 #include "tests/e2e/support/private_desktop.h"
 #include "tests/e2e/support/tool_output.h"
@@ -16,17 +17,11 @@ namespace {
 
 using nlohmann::json;
 
-class NativeWindowTest : public ::testing::Test {
+class NativeWindowTest : public DrivenDesktopTest {
   protected:
     void SetUp() override {
-        std::string why;
-        m_desktop = PrivateDesktop::start(WindowManager::Openbox, why);
-        if (!m_desktop)
-            GTEST_SKIP() << why;
-        m_display = XDisplay::open();
-        ASSERT_TRUE(m_display);
-        m_page = PageDriver::start();
-        ASSERT_TRUE(m_page) << "the driver page never became ready";
+        if (!startDesktop(WindowManager::Openbox))
+            return;
         m_main = windowWithRole("main");
         ASSERT_NE(m_main, 0u);
     }
@@ -80,9 +75,6 @@ class NativeWindowTest : public ::testing::Test {
         return start == std::string::npos ? "" : info.substr(start + 11, info.find('\n', start) - start - 11);
     }
 
-    std::unique_ptr<PrivateDesktop> m_desktop;
-    std::unique_ptr<XDisplay> m_display;
-    std::unique_ptr<PageDriver> m_page;
     XWindowId m_main = 0;
 };
 
