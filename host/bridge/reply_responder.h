@@ -1,6 +1,7 @@
 // The reply responder: settles a page call by evaluating its reply script in the call's window.
 #pragma once
 
+#include "host/base/result.h"
 #include "host/bridge/invoke_call.h"
 #include "host/bridge/outcome.h"
 #include "host/shell/window.h"
@@ -17,6 +18,14 @@ void respond(shell::WindowHandle const& window, Outcome const& outcome, std::uin
 // Shorthand for settling an accepted call with its own window and identifiers.
 inline void settle(InvokeCall const& call, Outcome const& outcome) {
     respond(call.window, outcome, call.callback, call.error);
+}
+
+// Settles a call with an operation's result: resolved with its value, or rejected with its error's text.
+inline void settleWith(InvokeCall const& call, Result<nlohmann::json> const& result) {
+    if (result)
+        settle(call, Outcome::resolved(*result));
+    else
+        settle(call, Outcome::rejected(result.error().text));
 }
 
 } // namespace host::bridge

@@ -16,6 +16,7 @@ namespace host::modules {
 namespace {
 
 using bridge::Outcome;
+using bridge::settleWith;
 
 template <std::size_t N> bool contains(std::array<std::string_view, N> const& names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -23,13 +24,6 @@ template <std::size_t N> bool contains(std::array<std::string_view, N> const& na
 
 void reject(bridge::InvokeCall const& call, std::string text) {
     bridge::settle(call, Outcome::rejected(std::move(text)));
-}
-
-void settleWith(bridge::InvokeCall const& call, Result<nlohmann::json> const& result) {
-    if (result)
-        bridge::settle(call, Outcome::resolved(*result));
-    else
-        reject(call, result.error().text);
 }
 
 // The label rule for an optional label field.

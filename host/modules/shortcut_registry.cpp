@@ -12,13 +12,7 @@ namespace host::modules {
 namespace {
 
 using bridge::Outcome;
-
-void settleWith(bridge::InvokeCall const& call, Result<nlohmann::json> const& result) {
-    if (result)
-        bridge::settle(call, Outcome::resolved(*result));
-    else
-        bridge::settle(call, Outcome::rejected(result.error().text));
-}
+using bridge::settleWith;
 
 Result<std::vector<std::string>> shortcutList(MessageFields const& fields) {
     auto value = fields.value("shortcuts");

@@ -11,13 +11,7 @@ namespace host::gtk {
 namespace {
 
 using bridge::Outcome;
-
-void settleWith(bridge::InvokeCall const& call, Result<nlohmann::json> const& result) {
-    if (result)
-        bridge::settle(call, Outcome::resolved(*result));
-    else
-        bridge::settle(call, Outcome::rejected(result.error().text));
-}
+using bridge::settleWith;
 
 } // namespace
 
