@@ -58,9 +58,13 @@ function randomIdentifier() {
 
 // Registers window["_" + id] calling `callback` (when one is given) with its argument and returns the id.
 // The property is not writable, is configurable and is not enumerable; when `once` is true it deletes
-// itself before it calls `callback`.
+// itself before it calls `callback`. An identifier whose property is already there is drawn again, so no
+// two live callbacks share one: with thousands of calls in flight, random 32-bit draws do meet.
 function transformCallback(callback, once) {
-  const identifier = randomIdentifier();
+  let identifier = randomIdentifier();
+  while (hasProperty(window, "_" + identifier)) {
+    identifier = randomIdentifier();
+  }
   const property = "_" + identifier;
   defineProperty(window, property, {
     __proto__: null,

@@ -4,7 +4,8 @@
 //     node js_harness.js case.json
 //
 // case.json: {"scripts": [text, ...], "page": text, "frame": false, "href": "kelsor://localhost/",
-// "readyState": "loading", "secret": text, "options": any}. The page script runs as the body of an async function with
+// "readyState": "loading", "secret": text, "options": any, "randomValues": [the first values the page's
+// random source gives]}. The page script runs as the body of an async function with
 // `check(condition, label)`, `harness` and the fakes in scope; the report printed on standard output is
 // {"failures": [labels], "posted": [texts, or {"nonText": type}], "warnings": [texts], "errors": [texts]}.
 "use strict";
@@ -94,6 +95,25 @@ Object.defineProperty(globalThis, "top", {
   configurable: false,
 });
 globalThis.location = { href: testCase.href || "kelsor://localhost/" };
+// The page's random source: node's Web Crypto, or first the 32-bit values that a case lists, in order.
+const webCrypto = require("node:crypto").webcrypto;
+const listedRandomValues = testCase.randomValues || [];
+let listedRandomIndex = 0;
+Object.defineProperty(globalThis, "crypto", {
+  value: {
+    getRandomValues(array) {
+      webCrypto.getRandomValues(array);
+      for (let index = 0; index < array.length && listedRandomIndex < listedRandomValues.length; index += 1) {
+        array[index] = listedRandomValues[listedRandomIndex];
+        listedRandomIndex += 1;
+      }
+      return array;
+    },
+  },
+  writable: true,
+  enumerable: true,
+  configurable: true,
+});
 globalThis.addEventListener = (type, listener, capture) => addListener(globalThis, type, listener, capture);
 
 const head = new FakeElement("head", {}, null);

@@ -393,6 +393,27 @@ __HOST_DELIVER_EVENT__({ event: "e", windowLabel: "main", payload: null, id: 5, 
 check(seen.length === 1 && JSON.stringify(seen[0]) === '{"event":"e","windowLabel":"main","payload":{"a":1},"id":4}',
       "delivered " + JSON.stringify(seen));
 )JS"},
+    {"callback identifiers stay distinct while the random source repeats", R"JS(
+// The start-up calls and the page's draw from a source that keeps repeating 5, then 6: each identifier
+// whose property is live is drawn again, and every callback answers its own call.
+const live = () => Object.getOwnPropertyNames(window).filter((name) => /^_[0-9]+$/.test(name));
+const seen = [];
+const ids = [1, 2, 3].map((n) => __HOST__.transformCallback(() => seen.push(n), false));
+check(new Set(ids).size === 3, "page identifiers " + ids);
+check(new Set(live()).size === live().length && live().length === 7, "live properties " + live());
+ids.forEach((id) => window["_" + id]());
+check(seen.join() === "1,2,3", "callbacks called " + seen);
+const first = __HOST__.invoke("a");
+const second = __HOST__.invoke("b");
+const [a, b] = harness.messages().slice(-2);
+check(new Set([a.callback, a.error, b.callback, b.error]).size === 4, "call identifiers");
+harness.reply(b.callback, '"for b"');
+harness.reply(a.error, '"for a"');
+check(await second === "for b", "second call resolved with its reply");
+check(await first.then(() => "resolved", (value) => value) === "for a", "first call rejected with its reply");
+check(harness.warnings.length === 0, "warnings " + harness.warnings);
+)JS",
+     json{{"randomValues", {5, 5, 5, 5, 6, 6, 5, 6, 5, 6, 5, 5, 6, 6}}}},
     {"posting script writes without a key", R"JS(
 __HOST_POST_MESSAGE__({ cmd: "x", m: new Map([[1, "one"]]) });
 check(harness.posted[harness.posted.length - 1] === '{"cmd":"x","m":{"1":"one"}}', "written");
