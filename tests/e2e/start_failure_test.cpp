@@ -140,6 +140,10 @@ TEST(StartFailure, EngineHiddenFromTheHostEndsWith101) {
     TemporaryFolder folder;
     auto const unused = folder.path() / "unused";
     std::ofstream(unused) << "never read by the engine";
+    // The engine's library reached through another folder, which holds none of its helpers.
+    auto const elsewhere = folder.path() / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    std::filesystem::create_symlink(library, elsewhere / std::filesystem::path(library).filename());
 
     std::string const failed = "thread 'main' failed at src\\main:41:10: error while running the application: "
                                "web view of window `main` could not be created: ";
@@ -151,16 +155,19 @@ TEST(StartFailure, EngineHiddenFromTheHostEndsWith101) {
         // The start of the one diagnostic line, and a part that must follow it; empty for a start that works.
         std::string diagnostic;
         std::string detail;
+        std::map<std::string, std::string> environment;
     };
     Case const cases[] = {
         {"the engine's library", library, {HOST_EXECUTABLE}, 101,
-         failed + "the web engine could not be loaded (" + library, "): No such file or directory (os error 2)"},
+         failed + "the web engine could not be loaded (" + library, "): No such file or directory (os error 2)", {}},
         {"the engine's web process", (helpers / "WebKitWebProcess").string(), {HOST_EXECUTABLE}, 101,
-         failed + "the web engine could not start: ", (helpers / "WebKitWebProcess").string()},
+         failed + "the web engine could not start: ", (helpers / "WebKitWebProcess").string(), {}},
         {"the engine's network process", (helpers / "WebKitNetworkProcess").string(), {HOST_EXECUTABLE}, 101,
-         failed + "the web engine could not start: ", (helpers / "WebKitNetworkProcess").string()},
+         failed + "the web engine could not start: ", (helpers / "WebKitNetworkProcess").string(), {}},
         {"a file the engine does not use", unused.string(), {HOST_TEST_HOST_EXECUTABLE, "entry-until-loaded"}, 0, "",
-         ""},
+         "", {}},
+        {"nothing hidden, the engine's library loaded from another folder", unused.string(),
+         {HOST_TEST_HOST_EXECUTABLE, "entry-until-loaded"}, 0, "", "", {{"LD_LIBRARY_PATH", elsewhere.string()}}},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,7 +176,9 @@ TEST(StartFailure, EngineHiddenFromTheHostEndsWith101) {
                                               "mount --bind /dev/null \"$1\" && shift && exec \"$@\"", "sh",
                                               c.hidden};
         arguments.insert(arguments.end(), c.host.begin(), c.host.end());
-        auto host = HostProcess::start(unshare, arguments, {{"XDG_DATA_HOME", data.path().string()}});
+        auto environment = c.environment;
+        environment["XDG_DATA_HOME"] = data.path().string();
+        auto host = HostProcess::start(unshare, arguments, environment);
         ASSERT_TRUE(host);
         EXPECT_EQ(host->waitForExit(), c.exitCode);
         auto const lines = host->ownErrorLines();
