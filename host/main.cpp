@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,6 +53,12 @@ shell::MessageSink makeMessageSink(shell::MessageSinkInputs const& inputs) {
         inputs, [router](std::string const& module, bridge::InvokeCall call) { router->route(module, std::move(call)); },
         // A new document starts without listeners: those of the previous one are gone with its callbacks.
         [router](shell::WindowHandle const& window, std::string const&) { router->events().forgetWindow(*window); });
+}
+
+// A Fatal error was reported where it was raised; every other one is a build error of the run step.
+void reportRunFailure(Error const& failure) {
+    if (failure.kind != ErrorKind::Fatal)
+        reportFatal(kRunSite, std::string(kRunFailed) + failure.text);
 }
 
 } // namespace
@@ -100,10 +107,12 @@ void startHost(StartInputs const& inputs) {
         return reportFatal(kRequiredResultSite, std::string(kRequiredResultFailed) + pattern.error().text);
     context.shellOpenPattern = std::make_shared<security::ShellOpenPattern const>(std::move(*pattern));
 
-    Error const failure = shell::run(std::move(*builder), std::move(context));
-    // A Fatal error was reported where it was raised; every other one is a build error of the run step.
-    if (failure.kind != ErrorKind::Fatal)
-        reportFatal(kRunSite, std::string(kRunFailed) + failure.text);
+    Error const failure = shell::run(std::move(*builder), std::move(context), [](Error const& unrecoverable) {
+        reportRunFailure(unrecoverable);
+        // The engine is stopped inside its own code and must not run again, not even in exit handlers.
+        std::_Exit(kFatalExitCode);
+    });
+    reportRunFailure(failure);
 }
 
 void hostEntry() { startHost(StartInputs{shell::systemRandomSource(), config::makeHostConfiguration, {}}); }

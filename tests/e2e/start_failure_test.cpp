@@ -4,9 +4,15 @@
 #include "tests/e2e/support/temporary_folder.h"
 #include "tests/e2e/support/x_display.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace host::testing {
@@ -87,6 +93,103 @@ TEST(StartFailure, WritesOneDiagnosticAndEndsWith101) {
             EXPECT_TRUE(hasLine(host->outputLines(), wanted)) << wanted;
         for (auto const& refused : c.outputRefused)
             EXPECT_FALSE(hasLine(host->outputLines(), refused)) << refused;
+    }
+}
+
+// The file the dynamic loader gives for the web engine's library, as it is loaded into this program.
+std::string engineLibraryPath() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&webkit_get_major_version), &info) || !info.dli_fname)
+        return {};
+    return info.dli_fname;
+}
+
+// The program `name` on the PATH, or empty.
+std::string toolOnPath(std::string const& name) {
+    char const* path = std::getenv("PATH");
+    std::string const folders = path ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= folders.size();) {
+        auto const end = std::min(folders.find(':', start), folders.size());
+        auto const candidate = std::filesystem::path(folders.substr(start, end - start)) / name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+        start = end + 1;
+    }
+    return {};
+}
+
+// The engine hidden from outside, as on a machine where it is not installed: the host runs in a mount
+// namespace of its own where /dev/null is bound over one of the engine's files. Each such start ends with
+// the one diagnostic and 101; with a file the engine never reads hidden the same way, it starts.
+TEST(StartFailure, EngineHiddenFromTheHostEndsWith101) {
+    auto display = XDisplay::open();
+    if (!display)
+        GTEST_SKIP() << "no X server: run the end-to-end tests under xvfb-run";
+    std::string const unshare = toolOnPath("unshare");
+    bool const namespaces = !unshare.empty() && HostProcess::runTool({unshare, "--mount", "true"}) == 0;
+    if (!namespaces) {
+        if (std::getenv("CI"))
+            FAIL() << "unshare --mount (util-linux, as root) is needed to hide the engine";
+        GTEST_SKIP() << "unshare --mount does not work here (util-linux, as root)";
+    }
+    std::filesystem::path const helpers = HOST_ENGINE_HELPER_DIR;
+    std::string const library = engineLibraryPath();
+    ASSERT_FALSE(library.empty());
+    for (char const* helper : {"WebKitWebProcess", "WebKitNetworkProcess"})
+        ASSERT_TRUE(std::filesystem::exists(helpers / helper)) << "the engine starts its helpers from " << helpers;
+    TemporaryFolder folder;
+    auto const unused = folder.path() / "unused";
+    std::ofstream(unused) << "never read by the engine";
+    // The engine's library reached through another folder, which holds none of its helpers.
+    auto const elsewhere = folder.path() / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    std::filesystem::create_symlink(library, elsewhere / std::filesystem::path(library).filename());
+
+    std::string const failed = "thread 'main' failed at src\\main:41:10: error while running the application: "
+                               "web view of window `main` could not be created: ";
+    struct Case {
+        char const* name;
+        std::string hidden;
+        std::vector<std::string> host;
+        int exitCode;
+        // The start of the one diagnostic line, and a part that must follow it; empty for a start that works.
+        std::string diagnostic;
+        std::string detail;
+        std::map<std::string, std::string> environment;
+    };
+    Case const cases[] = {
+        {"the engine's library", library, {HOST_EXECUTABLE}, 101,
+         failed + "the web engine could not be loaded (" + library, "): No such file or directory (os error 2)", {}},
+        {"the engine's web process", (helpers / "WebKitWebProcess").string(), {HOST_EXECUTABLE}, 101,
+         failed + "the web engine could not start: ", (helpers / "WebKitWebProcess").string(), {}},
+        {"the engine's network process", (helpers / "WebKitNetworkProcess").string(), {HOST_EXECUTABLE}, 101,
+         failed + "the web engine could not start: ", (helpers / "WebKitNetworkProcess").string(), {}},
+        {"a file the engine does not use", unused.string(), {HOST_TEST_HOST_EXECUTABLE, "entry-until-loaded"}, 0, "",
+         "", {}},
+        {"nothing hidden, the engine's library loaded from another folder", unused.string(),
+         {HOST_TEST_HOST_EXECUTABLE, "entry-until-loaded"}, 0, "", "", {{"LD_LIBRARY_PATH", elsewhere.string()}}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder data;
+        std::vector<std::string> arguments = {"--mount", "--", "/bin/sh", "-c",
+                                              "mount --bind /dev/null \"$1\" && shift && exec \"$@\"", "sh",
+                                              c.hidden};
+        arguments.insert(arguments.end(), c.host.begin(), c.host.end());
+        auto environment = c.environment;
+        environment["XDG_DATA_HOME"] = data.path().string();
+        auto host = HostProcess::start(unshare, arguments, environment);
+        ASSERT_TRUE(host);
+        EXPECT_EQ(host->waitForExit(), c.exitCode);
+        auto const lines = host->ownErrorLines();
+        if (c.diagnostic.empty()) {
+            EXPECT_TRUE(lines.empty()) << lines.front();
+            EXPECT_TRUE(hasLine(host->outputLines(), "loaded main kelsor://localhost"));
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "" : lines.back());
+        EXPECT_EQ(lines.front().rfind(c.diagnostic, 0), 0u) << lines.front();
+        EXPECT_NE(lines.front().find(c.detail, c.diagnostic.size()), std::string::npos) << lines.front();
     }
 }
 

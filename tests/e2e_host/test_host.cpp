@@ -148,9 +148,15 @@ int runWithPage(std::string const& page, shell::CommandHandler handler, shell::S
     context.assetServer = serveFixture;
     context.windowIcon = std::move(icon);
     context.packageInfo = *config::makePackageInfo();
-    Error const failure = shell::run(std::move(*builder), std::move(context));
-    if (failure.kind != ErrorKind::Fatal)
-        std::fprintf(stderr, "build error: %s\n", failure.text.c_str());
+    auto reportBuildError = [](Error const& failure) {
+        if (failure.kind != ErrorKind::Fatal)
+            std::fprintf(stderr, "build error: %s\n", failure.text.c_str());
+    };
+    Error const failure = shell::run(std::move(*builder), std::move(context), [reportBuildError](Error const& failure) {
+        reportBuildError(failure);
+        std::_Exit(kFatalExitCode);
+    });
+    reportBuildError(failure);
     return kFatalExitCode;
 }
 
@@ -271,9 +277,9 @@ int entryScenario(std::string_view name) {
             return configuration;
         };
         gtk::EngineHooks hooks;
-        hooks.loader = [](std::string const& label) {
+        hooks.loader = [](std::string const& label) -> Result<void> {
             report("engine " + label);
-            return gtk::checkEngineRuntime();
+            return {};
         };
         gtk::setEngineHooks(std::move(hooks));
     } else if (name == "entry-failing-random-source") {

@@ -1,5 +1,7 @@
 // Seams of the Linux window shell that test and benchmark programs set before the host starts: a
 // stand-in for the web engine's loader and an observer of finished page loads. The host itself sets none.
+// They live in the process, not in the window shell's module, so that a program sets them before the
+// module is loaded.
 #pragma once
 
 #include "host/base/result.h"
@@ -9,12 +11,13 @@
 
 namespace host::gtk {
 
-// Loads the web engine for the web view of window `windowLabel`: success, or the failure with its
-// system code in the text. Main thread.
+// Stands in for the web engine's loader for the web view of window `windowLabel`: a failure, with its
+// system code in the text, ends that web view's creation as a missing engine would; success lets the
+// engine start as usual. Main thread.
 using EngineLoader = std::function<Result<void>(std::string const& windowLabel)>;
 
 struct EngineHooks {
-    // Replaces the loader; empty means the engine's own runtime check (checkEngineRuntime).
+    // Asked before the engine starts for each web view; empty means the engine alone decides.
     EngineLoader loader;
     // Told, on the main thread, each time the top-level document of a labelled window finished loading.
     std::function<void(std::string const& windowLabel, std::string const& uri)> pageLoaded;
@@ -25,10 +28,5 @@ void setEngineHooks(EngineHooks hooks);
 
 // The hooks in force (empty ones by default).
 EngineHooks const& engineHooks();
-
-// The engine's own loader: succeeds when the engine's helper programs are installed where its library
-// looks for them; otherwise a System error naming the missing program, "No such file or directory" and
-// code 2, the analogue of a missing runtime.
-[[nodiscard]] Result<void> checkEngineRuntime();
 
 } // namespace host::gtk

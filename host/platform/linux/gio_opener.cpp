@@ -35,9 +35,3 @@ Result<void> GioOpener::open(std::string const& address) {
 }
 
 } // namespace host::gtk
-
-namespace host::shell {
-
-std::shared_ptr<SystemOpener> systemOpener() { return std::make_shared<gtk::GioOpener>(); }
-
-} // namespace host::shell

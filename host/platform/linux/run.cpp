@@ -1,8 +1,9 @@
 // The run step on GTK: the event loop on the first thread, the scopes, every configured window with its
 // web view, the start-up hook, then the loop until the last labelled window closes.
-#include "host/shell/run.h"
+#include "host/platform/linux/run_application.h"
 
 #include "host/platform/linux/engine_hooks.h"
+#include "host/platform/linux/engine_start.h"
 #include "host/platform/linux/main_thread.h"
 #include "host/platform/linux/native/gtk_native_modules.h"
 #include "host/platform/linux/shell_application.h"
@@ -12,6 +13,7 @@
 #include "host/security/scopes.h"
 #include "host/shell/language_tag.h"
 #include "host/shell/main_thread.h"
+#include "host/shell/platform.h"
 #include "host/shell/profile_folder.h"
 #include "host/shell/start_address.h"
 
@@ -33,13 +35,12 @@ Error windowError(std::string const& label, Error const& cause) {
     return makeError(cause.kind, "window `" + label + "` could not be created: " + cause.text);
 }
 
-Error webViewError(std::string const& label, Error const& cause) {
-    return makeError(cause.kind, "web view of window `" + label + "` could not be created: " + cause.text);
-}
-
-// Asks the engine's loader for window `label` from the event loop and waits for its report, handling
-// the main thread's events meanwhile. No page is loading yet, so no page script runs while we wait.
-Result<void> awaitEngine(std::string const& label) {
+// Asks the stand-in for the engine's loader, when a test set one, for window `label` from the event loop
+// and waits for its report, handling the main thread's events meanwhile. No page is loading yet, so no
+// page script runs while we wait.
+Result<void> awaitEngineLoader(std::string const& label) {
+    if (!gtk::engineHooks().loader)
+        return {};
     struct Pending {
         std::string label;
         std::optional<Result<void>> report;
@@ -47,8 +48,7 @@ Result<void> awaitEngine(std::string const& label) {
     g_idle_add(
         [](gpointer data) -> gboolean {
             auto& waiting = *static_cast<Pending*>(data);
-            auto const& loader = gtk::engineHooks().loader;
-            waiting.report = loader ? loader(waiting.label) : gtk::checkEngineRuntime();
+            waiting.report = gtk::engineHooks().loader(waiting.label);
             return G_SOURCE_REMOVE;
         },
         &pending);
@@ -93,7 +93,7 @@ Result<gtk::GObjectPtr<WebKitWebContext>> makeEnvironment(config::WindowSettings
 
 Result<void> buildWindow(gtk::ShellApplication& application, ApplicationBuilder const& builder,
                          ApplicationContext const& context, config::WindowSettings const& settings,
-                         std::vector<std::string> const& labels) {
+                         std::vector<std::string> const& labels, BuildFailureHandler const& failStart) {
     auto const& configuration = *context.configuration;
     if (application.windowByLabel(settings.label))
         return windowError(settings.label, makeError(ErrorKind::InvalidInput, std::string(kDuplicateLabel)));
@@ -110,16 +110,22 @@ Result<void> buildWindow(gtk::ShellApplication& application, ApplicationBuilder 
             return webViewError(settings.label, environment.error());
         application.setWebContext(std::move(*environment));
     }
-    if (auto loaded = awaitEngine(settings.label); !loaded)
+    if (auto loaded = awaitEngineLoader(settings.label); !loaded)
         return webViewError(settings.label, loaded.error());
-    (*window)->attachWebView(application.webContext(), settings, scripts);
+    gtk::startEngine(**window, application.webContext(), settings, scripts, failStart);
     application.addWindow(std::move(*window));
     return {};
 }
 
 } // namespace
 
-Error run(ApplicationBuilder builder, ApplicationContext context) {
+} // namespace host::shell
+
+namespace host::gtk {
+
+Error runApplication(shell::ApplicationBuilder builder, shell::ApplicationContext context,
+                     shell::BuildFailureHandler failStart) {
+    using namespace shell;
     if (!isMainThread())
         return makeError(ErrorKind::Refused, std::string(kOffFirstThread));
     if (!gtk_init_check(nullptr, nullptr))
@@ -136,7 +142,7 @@ Error run(ApplicationBuilder builder, ApplicationContext context) {
     for (auto const& settings : configuration.windows)
         labels.push_back(settings.label);
     for (auto const& settings : configuration.windows) {
-        if (auto built = buildWindow(application, builder, context, settings, labels); !built)
+        if (auto built = buildWindow(application, builder, context, settings, labels, failStart); !built)
             return built.error();
     }
     MessageSinkInputs sinkInputs{builder.invokeKey(), builder.commandHandler(), context, application};
@@ -163,4 +169,4 @@ Error run(ApplicationBuilder builder, ApplicationContext context) {
     std::exit(0);
 }
 
-} // namespace host::shell
+} // namespace host::gtk
