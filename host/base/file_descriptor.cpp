@@ -46,8 +46,14 @@ UniqueFd openByKernel(std::string const& path, int flags, mode_t mode) {
 // Opens one component below `folder`; an intermediate one must be a folder that is no link.
 UniqueFd openComponent(int folder, std::string const& name, int flags, mode_t mode) {
     int const fd = retryOnInterrupt([&] { return ::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode); });
-    if (fd < 0)
+    if (fd < 0) {
+        // O_DIRECTORY with O_NOFOLLOW answers ENOTDIR for a link; tell it apart from a file in the way.
+        struct stat status {};
+        if (errno == ENOTDIR && ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(status.st_mode))
+            errno = ELOOP;
         return UniqueFd();
+    }
     UniqueFd opened(fd);
     if (flags & O_PATH) {
         // O_PATH with O_NOFOLLOW opens a link itself rather than refusing it.

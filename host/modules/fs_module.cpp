@@ -496,7 +496,9 @@ Result<FsAnswer> runFsRequest(FsRequest const& request, security::PathScope cons
             target.resize(static_cast<std::size_t>(length));
             fs::path const leadsTo = target.starts_with('/') ? fs::path(target)
                                                              : fs::path(destination->entry.folder) / target;
-            if (target.empty() || !scope.check(leadsTo))
+            // It must still lead to something there: a dangling link could be neither used nor removed.
+            std::error_code missing;
+            if (target.empty() || !fs::exists(leadsTo, missing) || !scope.check(leadsTo))
                 return scopeRefusal(request.destination);
         }
         if (::renameat(source->folder.get(), source->entry.name.c_str(), destination->folder.get(),
