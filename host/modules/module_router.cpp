@@ -115,7 +115,8 @@ void ModuleRouter::routeFs(std::string const& operation, nlohmann::json const& m
                     std::span<unsigned char const>(result->bytes.data(), result->bytes.size()), call.callback);
             else
                 script = bridge::makeInvokeReply(Outcome::resolved(std::move(result->value)), call.callback, call.error);
-            result = makeError(ErrorKind::Io, ""); // the bytes go before the reply travels on
+            if (result)
+                result->bytes = MallocBuffer(); // the bytes go before the reply travels on
             // The call (and with it the last handle of its window, perhaps) goes back to the main thread
             // whole, so that a window is never released on a worker.
             shell::postToMainThread([call = std::move(call), script = std::move(script)]() mutable {
