@@ -87,6 +87,10 @@ class StrictTreeBuilder {
     }
 
     bool openContainer(json empty) {
+        // Whatever later walks the value (copying, comparing, writing it out) may recurse once per level.
+        if (m_open.size() >= kMaxMessageDepth)
+            return fail("the message nests arrays and objects deeper than " + std::to_string(kMaxMessageDepth) +
+                        " levels");
         m_open.push_back(place(std::move(empty)));
         return true;
     }
@@ -127,6 +131,71 @@ bool startsWithByteOrderMark(std::string_view text) {
     return text.starts_with("\xEF\xBB\xBF");
 }
 
+bool isHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The value of the escape "\uXXXX" that starts at `at`, or -1 when none starts there.
+int unicodeEscapeAt(std::string_view text, std::size_t at) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u')
+        return -1;
+    int value = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        if (!isHex(text[i]))
+            return -1;
+        char const c = text[i];
+        value = value * 16 + (c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    }
+    return value;
+}
+
+// The escape grammar lets a string hold "\ud800" without its partner, which names no character. Such
+// an escape is read as U+FFFD (the replacement character), by writing "\ufffd" in its place: the same
+// length, so the reader's positions stay those of the page's text. Returns the text unchanged (and
+// `copy` untouched) when it has none.
+std::string_view replaceLoneSurrogates(std::string_view text, std::string& copy) {
+    bool inString = false;
+    bool copied = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char const c = text[i];
+        if (!inString) {
+            inString = c == '"';
+            continue;
+        }
+        if (c == '"') {
+            inString = false;
+            continue;
+        }
+        if (c != '\\')
+            continue;
+        int const value = unicodeEscapeAt(text, i);
+        if (value < 0) {
+            ++i; // a two-character escape, or a bad one that the reader reports
+            continue;
+        }
+        bool lone = false;
+        if (value >= 0xD800 && value <= 0xDBFF) {
+            int const next = unicodeEscapeAt(text, i + 6);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                i += 11; // a pair
+                continue;
+            }
+            lone = true;
+        } else {
+            lone = value >= 0xDC00 && value <= 0xDFFF;
+        }
+        if (lone) {
+            if (!copied) {
+                copy.assign(text);
+                copied = true;
+            }
+            copy.replace(i + 2, 4, "fffd");
+        }
+        i += 5;
+    }
+    return copied ? std::string_view(copy) : text;
+}
+
 // The library's reader takes a NUL byte for the end of the text, so "{...}\0anything" would be read as
 // "{...}". A raw NUL belongs nowhere in JSON text (inside strings it must be escaped).
 std::size_t findNulByte(std::string_view text) {
@@ -143,10 +212,13 @@ Result<InvokeMessage> readInvokeMessage(std::string_view text) {
     if (auto const nul = findNulByte(text); nul != std::string_view::npos)
         return makeError(ErrorKind::InvalidInput, "unexpected NUL byte at byte " + std::to_string(nul + 1));
 
+    std::string withReplacements;
+    std::string_view const readable = replaceLoneSurrogates(text, withReplacements);
+
     StrictTreeBuilder builder;
     bool read = false;
     try {
-        read = json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, true, false);
+        read = json::sax_parse(readable.begin(), readable.end(), &builder, json::input_format_t::json, true, false);
     } catch (json::exception const& exception) {
         // The event interface reports faults through parse_error; this is only a guard.
         return makeError(ErrorKind::InvalidInput, exception.what());

@@ -31,14 +31,18 @@ struct InvokeMessage {
     nlohmann::json arguments = nlohmann::json::object(); // every other top-level key
 };
 
+// The deepest nesting of arrays and objects that a message may have (the message object is level 1).
+inline constexpr std::size_t kMaxMessageDepth = 128;
+
 // Reads `text` as one InvokeMessage. The text must be exactly one JSON object (JSON white space around it
 // allowed, nothing else: no byte order mark, no trailing text, no raw NUL byte anywhere) in which no object anywhere
 // repeats a key; `cmd` must be a string; `callback` and `error` must be JSON integers from 0 to 2^64 - 1 written
 // without a fraction or an exponent ("1.0" and "1e2" are refused; "-0" is the integer zero); `__hostModule` and
-// `__HOST_INVOKE_KEY__` must be strings when present. Strings must be valid UTF-8 without lone surrogate
-// escapes. Refuses anything else with Error{InvalidInput, a description of the fault}; the description
-// quotes at most the one token at which reading stopped. Never throws; reading is not recursive, so any
-// nesting depth is read without exhausting the stack.
+// `__HOST_INVOKE_KEY__` must be strings when present. Strings must be valid UTF-8; an escaped surrogate
+// without its partner ("\ud800") is read as U+FFFD. Arrays and objects may nest at most kMaxMessageDepth
+// levels deep, so that nothing that later walks the value recursively can exhaust the stack. Refuses
+// anything else with Error{InvalidInput, a description of the fault}; the description quotes at most
+// the one token at which reading stopped. Never throws; reading itself is not recursive.
 Result<InvokeMessage> readInvokeMessage(std::string_view text);
 
 } // namespace host::bridge

@@ -3,6 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <string_view>
+
 namespace host::bridge {
 
 namespace {
@@ -33,16 +36,23 @@ std::string replyValueText(std::string const& json) {
     return "JSON.parse('" + escaped + "')";
 }
 
-std::string makeReplyScript(std::uint64_t id, std::string const& valueText) {
+namespace {
+
+// The reply script around a value text of `valueSize` bytes that `writeValue` puts at the pointer it
+// is given.
+template <typename WriteValue>
+std::string makeReplyScriptWith(std::uint64_t id, std::size_t valueSize, WriteValue const& writeValue) {
     std::string const idText = std::to_string(id);
     std::string script;
-    script.reserve(valueText.size() + 256);
+    script.reserve(valueSize + 512); // the fixed text and three identifiers fit, so a long value is never moved
     script += "\n    if (window[\"_";
     script += idText;
     script += "\"]) {\n      window[\"_";
     script += idText;
     script += "\"](";
-    script += valueText;
+    std::size_t const at = script.size();
+    script.resize(at + valueSize);
+    writeValue(script.data() + at);
     script += ")\n    } else {\n      console.warn(\"";
     script += kBridgeConsoleTag;
     script += " Couldn't find callback id ";
@@ -51,6 +61,55 @@ std::string makeReplyScript(std::uint64_t id, std::string const& valueText) {
     script += kNativeSideName;
     script += " is running an asynchronous operation.\")\n    }";
     return script;
+}
+
+// The decimal texts of the byte values, and their lengths.
+struct ByteTexts {
+    char text[256][3];
+    unsigned char length[256];
+    ByteTexts() {
+        for (int value = 0; value < 256; ++value) {
+            std::string const digits = std::to_string(value);
+            length[value] = static_cast<unsigned char>(digits.size());
+            for (std::size_t i = 0; i < digits.size(); ++i)
+                text[value][i] = digits[i];
+        }
+    }
+};
+
+} // namespace
+
+std::string makeReplyScript(std::uint64_t id, std::string const& valueText) {
+    return makeReplyScriptWith(id, valueText.size(),
+                               [&](char* out) { valueText.copy(out, valueText.size()); });
+}
+
+std::string makeByteArrayReply(std::span<unsigned char const> bytes, std::uint64_t callback) {
+    static ByteTexts const texts;
+    // "[" digits and commas "]": the JSON text, which has no backslash or quote to escape, so the
+    // JSON.parse form is the same text inside "JSON.parse('" and "')".
+    std::size_t json = 2 + (bytes.empty() ? 0 : bytes.size() - 1);
+    for (unsigned char const byte : bytes)
+        json += texts.length[byte];
+    bool const parsed = json > kJsonParseThreshold && json < kMaxEscapedLength;
+    constexpr std::string_view kOpen = "JSON.parse('";
+    constexpr std::string_view kClose = "')";
+    std::size_t const valueSize = json + (parsed ? kOpen.size() + kClose.size() : 0);
+    return makeReplyScriptWith(callback, valueSize, [&](char* out) {
+        if (parsed)
+            out = std::copy(kOpen.begin(), kOpen.end(), out);
+        *out++ = '[';
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (i != 0)
+                *out++ = ',';
+            unsigned char const byte = bytes[i];
+            for (unsigned char k = 0; k < texts.length[byte]; ++k)
+                *out++ = texts.text[byte][k];
+        }
+        *out++ = ']';
+        if (parsed)
+            std::copy(kClose.begin(), kClose.end(), out);
+    });
 }
 
 std::string makeInvokeReply(Outcome const& outcome, std::uint64_t callback, std::uint64_t error) {

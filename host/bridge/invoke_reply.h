@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace host::bridge {
@@ -25,6 +26,11 @@ std::string replyValueText(std::string const& json);
 // The script that calls window["_" + id] with `valueText`, or warns on the console when that callback
 // property is gone.
 std::string makeReplyScript(std::uint64_t id, std::string const& valueText);
+
+// The reply that resolves `callback` with `bytes` as a JSON array of numbers, the same text that
+// makeInvokeReply writes for such an array, written in one pass straight from the bytes: the script is
+// sized exactly before it is filled, so it takes no more memory than its own length.
+std::string makeByteArrayReply(std::span<unsigned char const> bytes, std::uint64_t callback);
 
 // The whole reply for `outcome`: to `callback` when resolved, to `error` when rejected. A value that the
 // JSON writer cannot write (a string that is not valid UTF-8) goes to `error` with the writer's text.

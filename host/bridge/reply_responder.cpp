@@ -9,7 +9,12 @@ namespace host::bridge {
 void respond(shell::WindowHandle const& window, Outcome const& outcome, std::uint64_t callback, std::uint64_t error) {
     if (!window)
         return;
-    std::string script = makeInvokeReply(outcome, callback, error);
+    respondWithScript(window, makeInvokeReply(outcome, callback, error));
+}
+
+void respondWithScript(shell::WindowHandle const& window, std::string script) {
+    if (!window)
+        return;
     if (shell::isMainThread()) {
         window->evaluateScript(script);
         return;

@@ -15,6 +15,10 @@ namespace host::bridge {
 // the evaluation to the main thread. Holds no state.
 void respond(shell::WindowHandle const& window, Outcome const& outcome, std::uint64_t callback, std::uint64_t error);
 
+// Evaluates an already written reply script in `window`, as respond does. Takes the script by value so
+// that a large one is moved, never copied, on its way to the main thread.
+void respondWithScript(shell::WindowHandle const& window, std::string script);
+
 // Shorthand for settling an accepted call with its own window and identifiers.
 inline void settle(InvokeCall const& call, Outcome const& outcome) {
     respond(call.window, outcome, call.callback, call.error);

@@ -1,6 +1,7 @@
 // Routing built-in module calls.
 #include "host/modules/module_router.h"
 
+#include "host/bridge/invoke_reply.h"
 #include "host/bridge/reply_responder.h"
 #include "host/modules/app_module.h"
 #include "host/modules/fs_module.h"
@@ -104,12 +105,23 @@ void ModuleRouter::routeFs(std::string const& operation, nlohmann::json const& m
         return reject(call, request.error().text);
     m_services.workers->post(
         [scopes = m_services.scopes, request = std::move(*request), call = std::move(call)]() mutable {
-            auto const result = runFsRequest(request, scopes->fileSystem);
-            Outcome outcome = result ? Outcome::resolved(*result) : Outcome::rejected(result.error().text);
+            auto result = runFsRequest(request, scopes->fileSystem);
+            // The reply is written here, off the main thread: for a large file that is the long part.
+            std::string script;
+            if (!result)
+                script = bridge::makeInvokeReply(Outcome::rejected(result.error().text), call.callback, call.error);
+            else if (result->isBytes)
+                script = bridge::makeByteArrayReply(
+                    std::span<unsigned char const>(result->bytes.data(), result->bytes.size()), call.callback);
+            else
+                script = bridge::makeInvokeReply(Outcome::resolved(std::move(result->value)), call.callback, call.error);
+            if (result)
+                result->bytes = MallocBuffer(); // the bytes go before the reply travels on
             // The call (and with it the last handle of its window, perhaps) goes back to the main thread
             // whole, so that a window is never released on a worker.
-            shell::postToMainThread(
-                [call = std::move(call), outcome = std::move(outcome)] { bridge::settle(call, outcome); });
+            shell::postToMainThread([call = std::move(call), script = std::move(script)]() mutable {
+                bridge::respondWithScript(call.window, std::move(script));
+            });
         });
 }
 

@@ -2,14 +2,10 @@
 #include "host/security/local_asset_protocol.h"
 
 #include "host/assets/mime_type.h"
+#include "host/base/file_descriptor.h"
 #include "host/shell/app_origin.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -89,49 +85,34 @@ Result<assets::AssetResponse> serveLocalAsset(std::string_view address, std::str
     if (path.empty() || path.front() != '/')
         path.insert(path.begin(), '/');
 
-    if (!assetScope.check(path))
+    // The check answers the form it matched, which has no link in it; the file is opened at that form
+    // without following links, so a link swapped in meanwhile fails the open instead of leading away.
+    auto form = assetScope.resolve(path);
+    if (!form)
         return answer(403, "Forbidden");
-
-    int const descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return readFailure(errno == ENOENT || errno == ENOTDIR ? ErrorKind::NotFound : ErrorKind::Io, path, errno);
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        int const code = S_ISDIR(status.st_mode) ? EISDIR : errno;
-        ::close(descriptor);
-        return readFailure(ErrorKind::Io, path, code);
+    BoundedRead read = readRegularFile(*form, kMaxAssetBytes);
+    if (read.error == ELOOP)
+        return answer(403, "Forbidden");
+    if (read.error)
+        return readFailure(read.error == ENOENT || read.error == ENOTDIR ? ErrorKind::NotFound : ErrorKind::Io, path,
+                           read.error);
+    switch (read.refusal) {
+    case ReadRefusal::None:
+        break;
+    case ReadRefusal::NotRegular:
+        return makeError(ErrorKind::Io, "failed to read `" + path + "`: not a regular file (a " +
+                                            fileTypeName(read.mode) + ")");
+    case ReadRefusal::TooLarge:
+        return makeError(ErrorKind::Io, "failed to read `" + path + "`: the file has " + std::to_string(read.size) +
+                                            " bytes, more than " + std::string(kAssetLimitText));
+    case ReadRefusal::UnknownSize:
+        return makeError(ErrorKind::Io, "failed to read `" + path +
+                                            "`: the file reports a size of 0 but is not empty, so its size is not "
+                                            "known (a kernel file)");
     }
-    std::size_t capacity = status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 4096;
-    auto* data = static_cast<unsigned char*>(std::malloc(capacity));
-    std::size_t size = 0;
-    while (data) {
-        if (size == capacity) {
-            // The file grew while it was read.
-            auto* grown = static_cast<unsigned char*>(std::realloc(data, capacity * 2));
-            if (!grown)
-                break;
-            data = grown;
-            capacity *= 2;
-        }
-        ssize_t const count = ::read(descriptor, data + size, capacity - size);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            int const code = errno;
-            std::free(data);
-            ::close(descriptor);
-            return readFailure(ErrorKind::Io, path, code);
-        }
-        if (count == 0)
-            break;
-        size += static_cast<std::size_t>(count);
-    }
-    ::close(descriptor);
-    if (!data)
-        return readFailure(ErrorKind::Io, path, ENOMEM);
 
     assets::AssetResponse response = answer(200, "OK");
-    response.body = MallocBuffer(data, size);
+    response.body = std::move(read.bytes);
     response.contentType = assets::mimeTypeFor(
         std::span<unsigned char const>(response.body.data(), response.body.size()), std::string_view(path).substr(1));
     response.headers.insert(response.headers.begin(), {"Content-Type", response.contentType});

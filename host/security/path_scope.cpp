@@ -152,20 +152,51 @@ Result<PathScope> PathScope::create(std::vector<std::string> const& allowed,
 }
 
 Result<void> PathScope::check(fs::path const& path) const {
+    auto resolved = resolve(path);
+    if (!resolved)
+        return resolved.error();
+    return {};
+}
+
+Result<std::string> PathScope::resolve(fs::path const& path) const {
     std::string const& given = path.native();
     auto const refusal = [&] { return makeError(ErrorKind::Refused, std::string(kScopeRefusalPrefix) + given); };
     // The system calls behind the check and behind the operation read a path only up to a NUL, so a
     // path holding one would be matched in one form and used in another.
     if (given.empty() || given.find('\0') != std::string::npos)
         return refusal();
-    auto const form = formToMatch(path);
+    auto form = formToMatch(path);
     if (!form)
         return refusal();
-    if (m_forbidden->matchesAny(*form))
+    if (!admits(*form))
         return refusal();
-    if (m_allowed->matchesAny(*form))
-        return {};
-    return refusal();
+    return std::move(*form);
+}
+
+Result<PathScope::Entry> PathScope::resolveEntry(fs::path const& path) const {
+    std::string const& given = path.native();
+    auto const refusal = [&] { return makeError(ErrorKind::Refused, std::string(kScopeRefusalPrefix) + given); };
+    if (auto checked = check(path); !checked)
+        return checked.error();
+    std::error_code error;
+    fs::path absolute = path.is_relative() ? fs::current_path(error) / path : path;
+    if (error)
+        return refusal();
+    fs::path const rebuilt(rebuildPath(absolute));
+    std::string name = rebuilt.filename().string();
+    if (name.empty() || name == "..")
+        return refusal();
+    auto folder = formToMatch(rebuilt.parent_path());
+    if (!folder)
+        return refusal();
+    Entry entry{std::move(*folder), std::move(name)};
+    if (!admits(entry.form()))
+        return refusal();
+    return entry;
+}
+
+bool PathScope::admits(std::string const& form) const {
+    return !m_forbidden->matchesAny(form) && m_allowed->matchesAny(form);
 }
 
 std::vector<fs::path> PathScope::grow(std::span<fs::path const> dropped) {

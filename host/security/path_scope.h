@@ -50,6 +50,26 @@ class PathScope {
     // as given. Any thread.
     Result<void> check(std::filesystem::path const& path) const;
 
+    // The check, answering the form that it matched: an absolute path without links in it (the
+    // canonical form, or that of the deepest existing ancestor with the missing names appended). An
+    // operation opens that form again without following links (openWithoutLinks), so a link swapped in
+    // after the check makes the open fail instead of leading out of the scope. Any thread.
+    Result<std::string> resolve(std::filesystem::path const& path) const;
+
+    // An entry of a folder, for the operations that change the entry itself (remove, rename): the form
+    // of the folder it is in, as resolve gives it, and its own name. A link is such an entry, not what it
+    // leads to.
+    struct Entry {
+        std::string folder;
+        std::string name;
+        std::string form() const { return folder == "/" ? "/" + name : folder + "/" + name; }
+    };
+    // Checks the path as check does (so a link must lead inside the scope), then the entry's own place:
+    // its folder's form with its name appended must be inside the scope too. The path's last component
+    // names the entry; a path without one (the root) is refused. Refuses with kScopeRefusalPrefix + the
+    // path as given. Any thread.
+    Result<Entry> resolveEntry(std::filesystem::path const& path) const;
+
     // Grows the allowed set by dropped paths: a file (or anything but a folder) as that path alone; a
     // folder as itself and its direct entries, not recursively. Each is added in the form given and in
     // its canonical form, with wildcard characters of the names taken literally. A path that cannot be
@@ -67,6 +87,9 @@ class PathScope {
 
         bool matchesAny(std::string_view path) const;
     };
+
+    // Whether a form to match passes the forbidden set and then the allowed set.
+    bool admits(std::string const& form) const;
 
     PathScope() : m_allowed(std::make_unique<PatternSet>()), m_forbidden(std::make_unique<PatternSet>()) {}
 

@@ -6,6 +6,8 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
+#include <exception>
+#include <optional>
 #include <string>
 
 namespace host::gtk {
@@ -57,6 +59,32 @@ void onAppSchemeRequest(WebKitURISchemeRequest* request, gpointer data) noexcept
     finishRequest(request, server(uri));
 }
 
+// One asset protocol request on its way through a worker: what the server needs, and its answer.
+struct AssetJob {
+    shell::LocalAssetServer server; // a copy, so that it outlives nothing it needs
+    std::string uri;
+    std::string pageUrl;
+    std::optional<Result<assets::AssetResponse>> served;
+};
+
+// On a worker of GLib's pool: the server opens, checks and reads the file there, so the main thread
+// never waits on a file (a slow disk, a large file); FIFOs are never waited on at all.
+void serveAssetJob(GTask* task, gpointer, gpointer data, GCancellable*) {
+    auto& job = *static_cast<AssetJob*>(data);
+    try {
+        job.served = job.server(job.uri, job.pageUrl);
+    } catch (std::exception const& exception) {
+        job.served = makeError(ErrorKind::Io, std::string("failed to serve ") + job.uri + ": " + exception.what());
+    }
+    g_task_return_boolean(task, TRUE);
+}
+
+// Back on the main thread: the engine takes the answer there.
+void finishAssetJob(GObject* source, GAsyncResult* result, gpointer) {
+    auto& job = *static_cast<AssetJob*>(g_task_get_task_data(G_TASK(result)));
+    finishRequest(WEBKIT_URI_SCHEME_REQUEST(source), std::move(*job.served));
+}
+
 void onAssetSchemeRequest(WebKitURISchemeRequest* request, gpointer data) noexcept {
     auto const& server = *static_cast<shell::LocalAssetServer const*>(data);
     std::string const uri = webkit_uri_scheme_request_get_uri(request);
@@ -66,7 +94,12 @@ void onAssetSchemeRequest(WebKitURISchemeRequest* request, gpointer data) noexce
         finishRequest(request, makeError(ErrorKind::NotFound, "no asset protocol server for " + uri));
         return;
     }
-    finishRequest(request, server(uri, pageUrl ? pageUrl : ""));
+    // The task holds the request until its callback has finished it.
+    auto* job = new AssetJob{server, uri, pageUrl ? pageUrl : "", std::nullopt};
+    GTask* task = g_task_new(request, nullptr, finishAssetJob, nullptr);
+    g_task_set_task_data(task, job, [](gpointer job) { delete static_cast<AssetJob*>(job); });
+    g_task_run_in_thread(task, serveAssetJob);
+    g_object_unref(task);
 }
 
 // Registers `scheme` as secure (its pages are secure contexts, like https pages) and CORS-enabled (without

@@ -107,6 +107,26 @@ TEST_F(BridgeTest, ReportsUnreadableTextsOnThePageConsoleBeforeTheKeyTest) {
     EXPECT_EQ(handled.size() + routed.size() + loadedUrls.size(), 0u);
 }
 
+// A keyed module call nested 10 000 deep is reported, never routed (where copying it would recurse once
+// per level); one holding a lone surrogate is routed with U+FFFD in its place, so it gets settled.
+TEST_F(BridgeTest, DeepMessagesAreReportedAndLoneSurrogatesRouted) {
+    std::string const start = R"({"cmd":"host","callback":1,"error":2,"__hostModule":"Fs","__HOST_INVOKE_KEY__":)" +
+                              json(key.text()).dump();
+    std::string const deep = start + R"(,"message":{"cmd":"exists","path":"x"},"extra":)" + std::string(10000, '[') +
+                             std::string(10000, ']') + "}";
+    EXPECT_EQ(handle(deep), "");
+    ASSERT_EQ(window->scripts.size(), 1u);
+    EXPECT_EQ(window->scripts[0],
+              R"(console.error("JSON error: the message nests arrays and objects deeper than 128 levels"))");
+    EXPECT_TRUE(routed.empty());
+
+    window->scripts.clear();
+    EXPECT_EQ(handle(start + R"(,"message":{"cmd":"exists","path":"a\ud800b"}})"), "");
+    EXPECT_TRUE(window->scripts.empty());
+    ASSERT_EQ(routed.size(), 1u);
+    EXPECT_EQ(routed[0].arguments["message"]["path"], "a\xEF\xBF\xBD" "b");
+}
+
 TEST_F(BridgeTest, TheReportIsOneJsonStringLiteral) {
     // A token quoted in the description cannot end the literal early.
     std::string const script = makeJsonErrorReport("last read: '\"); alert(1); (\"\xff'");

@@ -61,7 +61,8 @@ TEST(InvokeMessageReader, AcceptsOnlyStrictMessages) {
         {"duplicate key", R"({"cmd":"a","callback":1,"error":2,"__HOST_INVOKE_KEY__":"a","__HOST_INVOKE_KEY__":"b"})",
          false},
         {"duplicate nested key", R"({"cmd":"a","callback":1,"error":2,"x":[{"u":1,"u":2}]})", false},
-        {"lone surrogate escape", R"({"cmd":"\ud800","callback":1,"error":2})", false},
+        {"lone surrogate escape", R"({"cmd":"\ud800","callback":1,"error":2})", true},
+        {"unpaired surrogate before a bad escape", R"({"cmd":"\ud800\x","callback":1,"error":2})", false},
         {"invalid UTF-8", "{\"cmd\":\"\xff\",\"callback\":1,\"error\":2}", false},
         {"NUL after the object", std::string("{\"cmd\":\"a\",\"callback\":1,\"error\":2}\0", 35), false},
         {"NUL then garbage", std::string("{\"cmd\":\"a\",\"callback\":1,\"error\":2}\0garbage", 42), false},
@@ -111,16 +112,72 @@ TEST(InvokeMessageReader, KeepsArgumentValuesExactly) {
     EXPECT_EQ(message->arguments["f"].get<double>(), 1.5);
 }
 
-TEST(InvokeMessageReader, ReadsDeepNestingWithoutRecursion) {
-    std::size_t const depth = 200000;
-    std::string text = R"({"cmd":"a","callback":1,"error":2,"deep":)";
-    text += std::string(depth, '[') + std::string(depth, ']') + "}";
-    auto const message = readInvokeMessage(text);
-    ASSERT_TRUE(message);
-    EXPECT_TRUE(message->arguments["deep"].is_array());
+// An escaped surrogate without its partner names no character; it is read as U+FFFD wherever it stands
+// (values, keys, arguments), while a proper pair and an escaped backslash before "u" stay as they are.
+TEST(InvokeMessageReader, ReadsLoneSurrogatesAsReplacementCharacters) {
+    std::string const replacement = "\xEF\xBF\xBD";
+    struct Case {
+        char const* name;
+        std::string escaped; // the JSON text of a string's contents
+        std::string read;
+    };
+    Case const cases[] = {
+        {"high alone", R"(a\ud800b)", "a" + replacement + "b"},
+        {"low alone", R"(\udc00)", replacement},
+        {"high at the end", R"(x\udbff)", "x" + replacement},
+        {"two highs", R"(\ud800\ud800)", replacement + replacement},
+        {"high then a pair", R"(\ud800\ud83d\ude00)", replacement + "\xF0\x9F\x98\x80"},
+        {"reversed pair", R"(\ude00\ud83d)", replacement + replacement},
+        {"high then another escape", R"(\ud800\n)", replacement + "\n"},
+        {"escaped backslash before u", R"(\\ud800)", "\\ud800"},
+        {"upper-case hex", R"(\uD800)", replacement},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const text = R"({"cmd":"a","callback":1,"error":2,"path":")" + c.escaped + R"(","k)" + c.escaped +
+                                 R"(":0})";
+        auto const message = readInvokeMessage(text);
+        ASSERT_TRUE(message) << message.error().text;
+        EXPECT_EQ(message->arguments["path"], c.read);
+        EXPECT_TRUE(message->arguments.contains("k" + c.read));
+    }
+    // The fault positions stay those of the page's text: the replacement has the escape's length.
+    auto const broken = readInvokeMessage(R"({"cmd":"\ud800",x})");
+    ASSERT_FALSE(broken);
+    auto const plain = readInvokeMessage(R"({"cmd":"\u0041",x})");
+    ASSERT_FALSE(plain);
+    auto const position = [](std::string const& text) { return text.substr(0, text.find("; last read")); };
+    EXPECT_EQ(position(broken.error().text), position(plain.error().text));
+}
 
-    // Unclosed, the same depth is refused, not overflowed.
-    EXPECT_FALSE(readInvokeMessage(R"({"cmd":"a","callback":1,"error":2,"deep":)" + std::string(depth, '[')));
+// Nesting is limited, so that nothing that walks a message's value recursively later (copying it,
+// writing it out) can exhaust the stack; the reader itself refuses any depth without recursing.
+TEST(InvokeMessageReader, RefusesNestingDeeperThanTheLimit) {
+    auto const nested = [](std::size_t levels, bool closed) {
+        // The message object is level 1; `levels` - 1 arrays below it.
+        std::string text = R"({"cmd":"a","callback":1,"error":2,"deep":)" + std::string(levels - 1, '[');
+        if (closed)
+            text += std::string(levels - 1, ']') + "}";
+        return text;
+    };
+    auto const deepest = readInvokeMessage(nested(kMaxMessageDepth, true));
+    ASSERT_TRUE(deepest) << deepest.error().text;
+    EXPECT_TRUE(deepest->arguments["deep"].is_array());
+    std::string const refusal = "the message nests arrays and objects deeper than 128 levels";
+    for (std::size_t const levels : {kMaxMessageDepth + 1, std::size_t{10000}, std::size_t{200000}}) {
+        SCOPED_TRACE(levels);
+        for (bool const closed : {true, false}) {
+            auto const message = readInvokeMessage(nested(levels, closed));
+            ASSERT_FALSE(message);
+            EXPECT_EQ(message.error().text, refusal);
+        }
+    }
+    std::string objects = R"({"cmd":"a","callback":1,"error":2,"x":)";
+    for (std::size_t i = 0; i < 5000; ++i)
+        objects += R"({"y":[)";
+    auto const keyed = readInvokeMessage(objects);
+    ASSERT_FALSE(keyed);
+    EXPECT_EQ(keyed.error().text, refusal);
 }
 
 TEST(InvokeMessageReader, DescribesTheFaultWithoutTheLibraryPrefix) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace host::bridge {
 namespace {
@@ -77,6 +78,47 @@ TEST(InvokeReply, SendsUnwritableValuesToTheErrorCallback) {
     std::string const script = makeInvokeReply(Outcome::resolved(std::string("\xff\xfe")), 1, 2);
     EXPECT_EQ(script.find("window[\"_1\"]("), std::string::npos);
     EXPECT_NE(script.find("window[\"_2\"](\""), std::string::npos);
+}
+
+// The one-pass writer of byte replies writes exactly what the general writer writes for the same array
+// of numbers, on both sides of the JSON.parse threshold.
+TEST(InvokeReply, ByteArrayRepliesMatchTheGeneralWriter) {
+    auto const bytesOf = [](std::size_t count, std::size_t twoDigitBytes) {
+        // `count` bytes of 1 ("1" each), the first `twoDigitBytes` of them 10 ("10").
+        std::vector<unsigned char> bytes(count, 1);
+        for (std::size_t i = 0; i < twoDigitBytes; ++i)
+            bytes[i] = 10;
+        return bytes;
+    };
+    std::vector<unsigned char> every(300);
+    for (std::size_t i = 0; i < every.size(); ++i)
+        every[i] = static_cast<unsigned char>(i * 7 % 256);
+    struct Case {
+        char const* name;
+        std::vector<unsigned char> bytes;
+        bool parsed;
+    };
+    Case const cases[] = {
+        {"empty", {}, false},
+        {"one byte", {0}, false},
+        {"every value", every, false},
+        // "[" + 5119 numbers + 5118 commas + "]" = 10239 + one extra digit per two-digit byte.
+        {"exactly at the threshold", bytesOf(5119, 1), false},
+        {"one byte over the threshold", bytesOf(5119, 2), true},
+        {"large", bytesOf(100000, 5000), true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        nlohmann::json array = nlohmann::json::array();
+        for (unsigned char const byte : c.bytes)
+            array.push_back(byte);
+        std::string const expected = makeInvokeReply(Outcome::resolved(array), 77, 78);
+        std::string const written = makeByteArrayReply(c.bytes, 77);
+        EXPECT_EQ(written, expected);
+        EXPECT_EQ(written.find("JSON.parse('") != std::string::npos, c.parsed);
+        // Sized exactly: no spare capacity beyond the fixed part, whatever the length.
+        EXPECT_LE(written.capacity(), written.size() + 512);
+    }
 }
 
 TEST(ReplyResponder, EvaluatesAtOnceOnTheMainThreadAndPostsFromOthers) {

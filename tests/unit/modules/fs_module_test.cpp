@@ -1,8 +1,13 @@
 #include "host/modules/fs_module.h"
 
+#include "host/base/file_descriptor.h"
 #include "tests/unit/modules/router_fixture.h"
+#include "tests/unit/support/hostile_files.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace host::modules {
 namespace {
@@ -261,6 +266,206 @@ TEST_F(FsOperations, RepliesComeFromTheMainThreadQueue) {
     EXPECT_EQ(host::testing::runPostedTasks(), 1u);
     ASSERT_EQ(window->scripts.size(), 1u);
     EXPECT_EQ(host::testing::readReply(window->scripts[0])->value, "q");
+}
+
+// Files that must be neither waited on nor read whole: each read settles at once with a refusal naming
+// the reason. Two FIFO reads first, so that both workers would be stuck if a FIFO were waited on.
+TEST_F(FsOperations, SpecialAndOversizedFilesAreRefusedWithoutBlocking) {
+    ASSERT_TRUE(host::testing::makeFifo(home / "fifo"));
+    ASSERT_TRUE(host::testing::makeSocketFile(home / "socket"));
+    ASSERT_TRUE(host::testing::makeSparseFile(home / "over-limit.bin", kMaxFsReadBytes + 1));
+    ASSERT_TRUE(host::testing::makeSparseFile(home / "two-gib.bin", std::uint64_t{2} << 30));
+    tree.link("home/zero-link", "/dev/zero");
+    std::string const limit = "more than the limit of 134217728 bytes (128 MiB) for one read";
+    struct Case {
+        json message;
+        std::string refusal;
+    };
+    Case const cases[] = {
+        {{{"cmd", "readFile"}, {"path", inHome("fifo")}}, "failed to read file `" + inHome("fifo") + "`: not a regular file (a FIFO)"},
+        {{{"cmd", "readTextFile"}, {"path", inHome("fifo")}}, "failed to read file `" + inHome("fifo") + "`: not a regular file (a FIFO)"},
+        {{{"cmd", "writeFile"}, {"path", inHome("fifo")}, {"contents", {1}}}, "failed to write file `" + inHome("fifo") + "`: not a regular file (a FIFO)"},
+        {{{"cmd", "copyFile"}, {"source", inHome("fifo")}, {"destination", inHome("copy")}}, "failed to copy file `" + inHome("fifo") + "`: not a regular file (a FIFO)"},
+        {{{"cmd", "readFile"}, {"path", inHome("socket")}}, "failed to read file `" + inHome("socket") + "`: not a regular file (a socket)"},
+        {{{"cmd", "readFile"}, {"path", inHome("over-limit.bin")}}, "failed to read file `" + inHome("over-limit.bin") + "`: the file has 134217729 bytes, " + limit},
+        {{{"cmd", "readTextFile"}, {"path", inHome("two-gib.bin")}}, "failed to read file `" + inHome("two-gib.bin") + "`: the file has 2147483648 bytes, " + limit},
+        {{{"cmd", "readFile"}, {"path", inHome("zero-link")}}, "path not allowed on the configured scope: " + inHome("zero-link")},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.message.dump());
+        Answer const answer = call("Fs", c.message);
+        EXPECT_EQ(answer.replies, 1u);
+        EXPECT_FALSE(answer.resolved);
+        EXPECT_EQ(answer.value, c.refusal);
+    }
+    EXPECT_FALSE(fs::exists(home / "copy"));
+    // The module still answers.
+    EXPECT_EQ(call("Fs", {{"cmd", "exists"}, {"path", inHome("fifo")}}).value, true);
+
+    // Devices and kernel files, in a scope that admits them.
+    auto everything = security::PathScope::create({"**"});
+    ASSERT_TRUE(everything);
+    struct Kernel {
+        std::string path;
+        std::string reason;
+    };
+    Kernel const kernelFiles[] = {
+        {"/dev/zero", "not a regular file (a character device)"},
+        {"/dev/null", "not a regular file (a character device)"},
+        {"/proc/self/pagemap", "the file reports a size of 0 but is not empty, so its size is not known (a kernel file)"},
+        {"/proc/self/status", "the file reports a size of 0 but is not empty, so its size is not known (a kernel file)"},
+    };
+    for (Kernel const& k : kernelFiles) {
+        SCOPED_TRACE(k.path);
+        FsRequest request;
+        request.operation = "readFile";
+        request.path = k.path;
+        auto const read = runFsRequest(request, *everything);
+        ASSERT_FALSE(read);
+        EXPECT_NE(read.error().text.find(k.reason), std::string::npos) << read.error().text;
+    }
+}
+
+// A local process keeps swapping a folder of the home folder with a link to a folder outside, while
+// every kind of operation runs through the swapped name: none ever reads, writes, creates, renames or
+// removes anything outside. Run with the kernel's link-free resolution and with the component walk.
+class FsLinkSwapRace : public FsOperations, public ::testing::WithParamInterface<bool> {
+  protected:
+    void TearDown() override {
+        useComponentWalkOnly(false);
+        FsOperations::TearDown();
+    }
+};
+
+TEST_P(FsLinkSwapRace, NoOperationReachesOutside) {
+    useComponentWalkOnly(GetParam());
+    tree.file("home/swap/secret.txt", "INSIDE");
+    tree.file("outside/secret.txt", "OUTSIDE");
+    tree.file("outside/victim.txt", "keep");
+    tree.file("outside/a", "keep");
+    tree.file("outside/doomed/keep.txt", "keep");
+    tree.file("outside/only-outside.txt", "keep");
+    tree.link("home/alt", tree / "outside");
+    UniqueFd const inside(::open((home / "swap").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(inside);
+    auto scope = security::PathScope::create({security::GlobPattern::escape(home.string()) + "/**"});
+    ASSERT_TRUE(scope);
+
+    auto const request = [&](std::string operation, std::string path, std::string destination = {}) {
+        FsRequest r;
+        r.operation = std::move(operation);
+        r.path = home / "swap" / path;
+        if (!destination.empty())
+            r.destination = home / "swap" / destination;
+        r.contents = {'W'};
+        r.recursive = true;
+        return r;
+    };
+    FsRequest const requests[] = {
+        request("readFile", "secret.txt"),          request("readTextFile", "secret.txt"),
+        request("writeFile", "new.txt"),            request("removeFile", "victim.txt"),
+        request("renameFile", "a", "b"),            request("createDir", "made/deeper"),
+        request("removeDir", "doomed"),             request("copyFile", "secret.txt", "copy.txt"),
+        request("readDir", ""),                     request("exists", "only-outside.txt"),
+    };
+    std::size_t done = 0;
+    std::size_t refused = 0;
+    std::uint64_t swaps = 0;
+    {
+        host::testing::EntrySwapper swapper(home / "swap", home / "alt");
+        for (int round = 0; round < 300; ++round) {
+            // What the operations use up is put back into the real folder, wherever it is now.
+            ::close(::openat(inside.get(), "victim.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+            ::close(::openat(inside.get(), "a", O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+            ::mkdirat(inside.get(), "doomed", 0700);
+            for (FsRequest const& r : requests) {
+                auto const answer = runFsRequest(r, *scope);
+                if (!answer) {
+                    ++refused;
+                    continue;
+                }
+                ++done;
+                if (answer->isBytes) {
+                    std::string const bytes(reinterpret_cast<char const*>(answer->bytes.data()), answer->bytes.size());
+                    ASSERT_EQ(bytes, "INSIDE");
+                }
+                if (answer->value.is_string()) {
+                    ASSERT_EQ(answer->value, "INSIDE");
+                }
+                if (answer->value.is_boolean()) {
+                    ASSERT_FALSE(answer->value.get<bool>()); // only the outside folder has that file
+                }
+                if (answer->value.is_array()) {
+                    ASSERT_EQ(answer->value.dump().find("only-outside"), std::string::npos);
+                }
+            }
+        }
+        swaps = swapper.swaps();
+    }
+    EXPECT_GT(swaps, 10u);
+    EXPECT_GT(done, 10u);
+    EXPECT_GT(refused, 10u);
+    EXPECT_EQ(readWholeFile(tree / "outside/secret.txt"), "OUTSIDE");
+    EXPECT_TRUE(fs::exists(tree / "outside/victim.txt"));
+    EXPECT_TRUE(fs::exists(tree / "outside/a"));
+    EXPECT_TRUE(fs::exists(tree / "outside/doomed/keep.txt"));
+    for (char const* created : {"new.txt", "b", "made", "copy.txt"})
+        EXPECT_FALSE(fs::exists(tree / "outside" / created)) << created;
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenModes, FsLinkSwapRace, ::testing::Values(false, true),
+                         [](auto const& info) { return info.param ? "ComponentWalk" : "KernelResolution"; });
+
+// A link moves as a link, its target text unchanged; where it then leads must exist inside the scope.
+TEST_F(FsOperations, RenameMovesALinkAsALink) {
+    tree.file("home/inside.txt", "inside");
+    tree.folder("home/deeper");
+    tree.link("home/inner/rel-out", "../inside.txt"); // from home/ it would lead out of the home folder
+    tree.link("home/inner/rel-dangling", "inside-too.txt");
+    tree.file("home/inner/inside-too.txt");
+    tree.link("home/inner/rel-kept", "../inside.txt"); // from home/deeper/ too it leads to home/inside.txt
+    tree.link("home/inner/absolute", home / "inside.txt");
+    struct Case {
+        char const* name;
+        std::string source;
+        std::string destination;
+        bool moved;
+    };
+    Case const cases[] = {
+        {"relative, leading out", "inner/rel-out", "rel-out", false},
+        {"relative, leading nowhere", "inner/rel-dangling", "rel-dangling", false},
+        {"relative, still inside", "inner/rel-kept", "deeper/rel-kept", true},
+        {"absolute", "inner/absolute", "absolute", true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const before = fs::read_symlink(home / c.source).string();
+        Answer const answer =
+            call("Fs", {{"cmd", "renameFile"}, {"source", inHome(c.source)}, {"destination", inHome(c.destination)}});
+        EXPECT_EQ(answer.resolved, c.moved) << answer.value;
+        fs::path const now = home / (c.moved ? c.destination : c.source);
+        ASSERT_TRUE(fs::is_symlink(now));
+        EXPECT_EQ(fs::read_symlink(now).string(), before);
+        EXPECT_EQ(fs::exists(fs::symlink_status(home / c.destination)), c.moved);
+        if (!c.moved) {
+            EXPECT_EQ(answer.value, "path not allowed on the configured scope: " + inHome(c.destination));
+        }
+    }
+    EXPECT_EQ(readWholeFile(home / "inside.txt"), "inside");
+    // Removing a link removes the link, not what it leads to.
+    EXPECT_TRUE(call("Fs", {{"cmd", "removeFile"}, {"path", inHome("absolute")}}).resolved);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(home / "absolute")));
+    EXPECT_EQ(readWholeFile(home / "inside.txt"), "inside");
+}
+
+// With a base folder an empty path names the base folder itself; without one it is refused.
+TEST_F(FsOperations, AnEmptyPathWithABaseFolderIsThatFolder) {
+    tree.file("home/listed.txt");
+    Answer const listed = call("Fs", {{"cmd", "readDir"}, {"path", ""}, {"options", {{"baseDir", "$HOME"}}}});
+    ASSERT_TRUE(listed.resolved) << listed.value;
+    EXPECT_NE(listed.value.dump().find("listed.txt"), std::string::npos);
+    EXPECT_EQ(call("Fs", {{"cmd", "exists"}, {"path", ""}, {"options", {{"baseDir", "$HOME"}}}}).value, true);
+    EXPECT_EQ(call("Fs", {{"cmd", "exists"}, {"path", ""}}).value, "path not allowed on the configured scope: ");
 }
 
 } // namespace

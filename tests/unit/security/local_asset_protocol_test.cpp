@@ -1,6 +1,11 @@
 #include "host/security/local_asset_protocol.h"
 
+#include "host/base/file_descriptor.h"
+#include "tests/unit/support/hostile_files.h"
 #include "tests/unit/support/scratch_folder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +127,118 @@ TEST_F(LocalAssets, RefusedFilesGet403AndMissingFilesFail) {
     EXPECT_EQ(badEncoding.error().kind, ErrorKind::InvalidInput);
     auto otherScheme = serveLocalAsset("kelsor://localhost/%2Fetc%2Fpasswd", kAppPage, *assetScope);
     EXPECT_FALSE(otherScheme);
+}
+
+// Nothing that is not a regular file of a known size within the limit is read: each fails at once (the
+// platform then fails the request) instead of blocking on a FIFO or reading without end.
+TEST_F(LocalAssets, RefusesSpecialAndOversizedFilesWithoutBlocking) {
+    ASSERT_TRUE(host::testing::makeFifo(tree / "fifo"));
+    ASSERT_TRUE(host::testing::makeSocketFile(tree / "socket"));
+    ASSERT_TRUE(host::testing::makeSparseFile(tree / "over-limit.bin", kMaxAssetBytes + 1));
+    ASSERT_TRUE(host::testing::makeSparseFile(tree / "two-gib.bin", std::uint64_t{2} << 30));
+    std::string const limit = "more than the limit of 268435456 bytes (256 MiB) for one asset";
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    Case const cases[] = {
+        {(tree / "fifo").string(), "not a regular file (a FIFO)"},
+        {(tree / "socket").string(), "not a regular file (a socket)"},
+        {"/dev/zero", "not a regular file (a character device)"},
+        {"/proc/self/pagemap", "the file reports a size of 0 but is not empty, so its size is not known (a kernel file)"},
+        {"/proc/self/status", "the file reports a size of 0 but is not empty, so its size is not known (a kernel file)"},
+        {(tree / "over-limit.bin").string(), "the file has 268435457 bytes, " + limit},
+        {(tree / "two-gib.bin").string(), "the file has 2147483648 bytes, " + limit},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto const response =
+            serveLocalAsset("asset://localhost/" + encodeComponent(c.path), kAppPage, *assetScope);
+        ASSERT_FALSE(response);
+        EXPECT_EQ(response.error().kind, ErrorKind::Io);
+        EXPECT_EQ(response.error().text, "failed to read `" + c.path + "`: " + c.reason);
+    }
+    // An empty regular file is served, empty.
+    tree.file("empty.txt", "");
+    auto const empty = serveLocalAsset(addressOf("empty.txt"), kAppPage, *assetScope);
+    ASSERT_TRUE(empty) << empty.error().text;
+    EXPECT_EQ(empty->status, 200);
+    EXPECT_TRUE(empty->body.empty());
+}
+
+// A local process keeps swapping an allowed folder with a link to a folder the asset scope refuses:
+// every answer is the inside file or a refusal, never the outside one. Both open modes.
+class LocalAssetLinkSwapRace : public LocalAssets, public ::testing::WithParamInterface<bool> {
+  protected:
+    void TearDown() override { useComponentWalkOnly(false); }
+};
+
+TEST_P(LocalAssetLinkSwapRace, NeverServesAFileOutsideTheScope) {
+    useComponentWalkOnly(GetParam());
+    tree.file("allowed/swap/photo.txt", "INSIDE");
+    tree.file("outside/photo.txt", "OUTSIDE");
+    tree.link("allowed/alt", tree / "outside");
+    auto narrow = PathScope::create({GlobPattern::escape((tree / "allowed").string()) + "/**"});
+    ASSERT_TRUE(narrow);
+    std::string const address = addressOf("allowed/swap/photo.txt");
+    std::size_t served = 0;
+    std::size_t refused = 0;
+    {
+        host::testing::EntrySwapper swapper(tree / "allowed/swap", tree / "allowed/alt");
+        // Until both outcomes were seen often, however the two threads happen to be scheduled.
+        for (int i = 0; i < 100000 && (served < 300 || refused < 300); ++i) {
+            auto const response = serveLocalAsset(address, kAppPage, *narrow);
+            if (!response || response->status != 200) {
+                ++refused;
+                continue;
+            }
+            ++served;
+            ASSERT_EQ(std::string(reinterpret_cast<char const*>(response->body.data()), response->body.size()), "INSIDE");
+        }
+        EXPECT_GT(swapper.swaps(), 10u);
+    }
+    EXPECT_GT(served, 10u);
+    EXPECT_GT(refused, 10u);
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenModes, LocalAssetLinkSwapRace, ::testing::Values(false, true),
+                         [](auto const& info) { return info.param ? "ComponentWalk" : "KernelResolution"; });
+
+// openWithoutLinks itself, on both of its ways: links anywhere in the path are refused with ELOOP.
+TEST(OpenWithoutLinks, RefusesEveryLinkOnTheWayAndAtTheEnd) {
+    ScratchFolder tree;
+    tree.file("real/file.txt", "x");
+    tree.link("folder-link", tree / "real");
+    tree.link("real/file-link", tree / "real/file.txt");
+    struct Case {
+        std::string path;
+        int flags;
+        int error; // 0: opens
+    };
+    Case const cases[] = {
+        {(tree / "real/file.txt").string(), O_RDONLY, 0},
+        {(tree / "real").string(), O_PATH | O_DIRECTORY, 0},
+        {(tree / "folder-link/file.txt").string(), O_RDONLY, ELOOP},
+        {(tree / "real/file-link").string(), O_RDONLY, ELOOP},
+        {(tree / "real/file-link").string(), O_PATH, ELOOP},
+        {(tree / "real/../real/file.txt").string(), O_RDONLY, ELOOP},
+        {(tree / "real/missing").string(), O_RDONLY, ENOENT},
+        {"/proc/self/root/etc", O_PATH, ELOOP},
+        {"relative/path", O_RDONLY, EINVAL},
+    };
+    for (bool const walk : {false, true}) {
+        useComponentWalkOnly(walk);
+        for (Case const& c : cases) {
+            SCOPED_TRACE(c.path + (walk ? " (walk)" : " (kernel)"));
+            errno = 0;
+            UniqueFd const fd = openWithoutLinks(c.path, c.flags);
+            EXPECT_EQ(static_cast<bool>(fd), c.error == 0);
+            if (c.error != 0) {
+                EXPECT_EQ(errno, c.error);
+            }
+        }
+    }
+    useComponentWalkOnly(false);
 }
 
 } // namespace

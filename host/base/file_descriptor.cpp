@@ -1,0 +1,270 @@
+// Opening without links and bounded reads.
+#include "host/base/file_descriptor.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+namespace host {
+
+namespace {
+
+std::atomic<bool> g_walkOnly{false};
+
+// 1: openat2 works, -1: the kernel lacks it, 0: not asked yet.
+std::atomic<int> g_openat2{0};
+
+int retryOnInterrupt(auto call) {
+    int result;
+    do
+        result = call();
+    while (result < 0 && errno == EINTR);
+    return result;
+}
+
+UniqueFd openByKernel(std::string const& path, int flags, mode_t mode) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags);
+    how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    // EAGAIN is the kernel's word for a resolution that a concurrent rename disturbed: ask again.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int const fd = retryOnInterrupt(
+            [&] { return static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how)); });
+        if (fd >= 0 || errno != EAGAIN)
+            return UniqueFd(fd);
+    }
+    return UniqueFd();
+}
+
+// Opens one component below `folder`; an intermediate one must be a folder that is no link.
+UniqueFd openComponent(int folder, std::string const& name, int flags, mode_t mode) {
+    int const fd = retryOnInterrupt([&] { return ::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode); });
+    if (fd < 0) {
+        // O_DIRECTORY with O_NOFOLLOW answers ENOTDIR for a link; tell it apart from a file in the way.
+        struct stat status {};
+        if (errno == ENOTDIR && ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(status.st_mode))
+            errno = ELOOP;
+        return UniqueFd();
+    }
+    UniqueFd opened(fd);
+    if (flags & O_PATH) {
+        // O_PATH with O_NOFOLLOW opens a link itself rather than refusing it.
+        struct stat status {};
+        if (::fstat(opened.get(), &status) != 0)
+            return UniqueFd();
+        if (S_ISLNK(status.st_mode)) {
+            errno = ELOOP;
+            return UniqueFd();
+        }
+    }
+    return opened;
+}
+
+UniqueFd openByWalk(std::string const& path, int flags, mode_t mode) {
+    UniqueFd folder(retryOnInterrupt([] { return ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+    if (!folder)
+        return UniqueFd();
+    std::string_view rest = std::string_view(path).substr(1);
+    while (!rest.empty() && rest.front() == '/')
+        rest.remove_prefix(1);
+    if (rest.empty()) // the root itself
+        return UniqueFd(retryOnInterrupt([&] { return ::open("/", flags | O_CLOEXEC, mode); }));
+    while (true) {
+        std::size_t const slash = rest.find('/');
+        std::string const name(rest.substr(0, slash));
+        std::string_view after = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        while (!after.empty() && after.front() == '/')
+            after.remove_prefix(1);
+        if (name == "..") {
+            errno = ELOOP;
+            return UniqueFd();
+        }
+        if (after.empty())
+            return openComponent(folder.get(), name, flags, mode);
+        if (name != ".") {
+            UniqueFd next = openComponent(folder.get(), name, O_PATH | O_DIRECTORY, 0);
+            if (!next)
+                return UniqueFd();
+            folder = std::move(next);
+        }
+        rest = after;
+    }
+}
+
+bool hasParentComponent(std::string_view path) {
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (path.substr(start, end - start) == "..")
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+void UniqueFd::reset(int fd) {
+    if (m_fd >= 0) {
+        int const saved = errno;
+        ::close(m_fd);
+        errno = saved;
+    }
+    m_fd = fd;
+}
+
+bool kernelOpensWithoutLinks() {
+    int state = g_openat2.load();
+    if (state == 0) {
+        open_how how{};
+        how.flags = O_PATH | O_CLOEXEC;
+        how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        int const fd = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, "/", &how, sizeof how));
+        state = fd >= 0 ? 1 : -1;
+        if (fd >= 0)
+            ::close(fd);
+        g_openat2.store(state);
+    }
+    return state > 0;
+}
+
+void useComponentWalkOnly(bool walkOnly) {
+    g_walkOnly.store(walkOnly);
+}
+
+UniqueFd openWithoutLinks(std::string const& path, int flags, mode_t mode) {
+    if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) {
+        errno = EINVAL;
+        return UniqueFd();
+    }
+    // The kernel's resolution would take ".." without complaint; the paths handed here never have one.
+    if (hasParentComponent(path)) {
+        errno = ELOOP;
+        return UniqueFd();
+    }
+    if (!g_walkOnly.load() && kernelOpensWithoutLinks())
+        return openByKernel(path, flags | O_CLOEXEC, mode);
+    return openByWalk(path, flags, mode);
+}
+
+UniqueFd openRegularAt(int folder, std::string const& name, int flags, struct stat& status, mode_t mode) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        errno = EINVAL;
+        return UniqueFd();
+    }
+    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(status.st_mode)) {
+            errno = ELOOP;
+            return UniqueFd();
+        }
+        if (!S_ISREG(status.st_mode)) {
+            errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+            return UniqueFd();
+        }
+    } else if (errno != ENOENT || !(flags & O_CREAT)) {
+        return UniqueFd();
+    }
+    int const fd = retryOnInterrupt([&] {
+        return ::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    });
+    if (fd < 0)
+        return UniqueFd();
+    UniqueFd opened(fd);
+    if (::fstat(opened.get(), &status) != 0)
+        return UniqueFd();
+    if (!S_ISREG(status.st_mode)) {
+        errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        return UniqueFd();
+    }
+    return opened;
+}
+
+char const* fileTypeName(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "folder";
+    if (S_ISFIFO(mode))
+        return "FIFO";
+    if (S_ISCHR(mode))
+        return "character device";
+    if (S_ISBLK(mode))
+        return "block device";
+    if (S_ISSOCK(mode))
+        return "socket";
+    if (S_ISLNK(mode))
+        return "symbolic link";
+    return "regular file";
+}
+
+BoundedRead readRegularFile(std::string const& path, std::uint64_t limit) {
+    BoundedRead read;
+    std::size_t const slash = path.rfind('/');
+    if (path.empty() || path.front() != '/' || slash + 1 == path.size()) {
+        read.error = EINVAL;
+        return read;
+    }
+    UniqueFd const folder = openWithoutLinks(slash == 0 ? std::string("/") : path.substr(0, slash),
+                                             O_PATH | O_DIRECTORY);
+    if (!folder) {
+        read.error = errno;
+        return read;
+    }
+    struct stat status {};
+    UniqueFd const file = openRegularAt(folder.get(), path.substr(slash + 1), O_RDONLY, status);
+    read.mode = status.st_mode;
+    if (!file) {
+        if (errno == EINVAL || errno == EISDIR)
+            read.refusal = ReadRefusal::NotRegular;
+        else
+            read.error = errno;
+        return read;
+    }
+    read.size = static_cast<std::uint64_t>(status.st_size);
+    if (read.size > limit) {
+        read.refusal = ReadRefusal::TooLarge;
+        return read;
+    }
+    if (read.size == 0) {
+        // Kernel files report a size of 0 and then produce bytes, some of them without end.
+        // 64 bytes at offset 0: some of them (pagemap) answer only reads of whole 8-byte records.
+        char probe[64];
+        ssize_t const count = ::pread(file.get(), probe, sizeof probe, 0);
+        if (count < 0)
+            read.error = errno;
+        else if (count > 0)
+            read.refusal = ReadRefusal::UnknownSize;
+        return read;
+    }
+    auto* data = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(read.size)));
+    if (!data) {
+        read.error = ENOMEM;
+        return read;
+    }
+    MallocBuffer buffer(data, static_cast<std::size_t>(read.size));
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+        ssize_t const count = ::read(file.get(), data + filled, buffer.size() - filled);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            read.error = errno;
+            return read;
+        }
+        if (count == 0)
+            break; // the file shrank meanwhile
+        filled += static_cast<std::size_t>(count);
+    }
+    read.bytes = MallocBuffer(buffer.release(), filled);
+    return read;
+}
+
+} // namespace host
