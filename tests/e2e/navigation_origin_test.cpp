@@ -1,0 +1,246 @@
+// Every gate decides from the document that really posted, while pages move: a page of another origin
+// that navigates to the app origin (through a server's redirect, to a slow target, a failing one or one
+// that becomes a download) and posts Fs writes and asset-protocol loads all the while gets no call, no
+// write and no file through. And window.close() ends the host whatever the page's history.
+#include "tests/e2e/support/host_process.h"
+#include "tests/e2e/support/temporary_folder.h"
+#include "tests/e2e/support/x_display.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace host::testing {
+namespace {
+
+constexpr int kRounds = 50;
+
+std::string encodeComponent(std::string_view text) {
+    std::string encoded;
+    constexpr char kHex[] = "0123456789ABCDEF";
+    for (unsigned char const c : text) {
+        if (std::isalnum(c) || std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos) {
+            encoded.push_back(static_cast<char>(c));
+        } else {
+            encoded.push_back('%');
+            encoded.push_back(kHex[c >> 4]);
+            encoded.push_back(kHex[c & 15]);
+        }
+    }
+    return encoded;
+}
+
+std::string decodeComponent(std::string_view text) {
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            decoded.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
+            i += 2;
+        } else {
+            decoded.push_back(text[i]);
+        }
+    }
+    return decoded;
+}
+
+// A small HTTP server on 127.0.0.1 for the foreign pages: "/attack.html" is the fixture, "/redirect"
+// answers 302 to the address in its query, "/report/<text>" records the text. It serves until destroyed.
+class LoopbackServer {
+  public:
+    LoopbackServer() {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(m_socket, 64) != 0 ||
+            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~LoopbackServer() {
+        m_stopping = true;
+        ::shutdown(m_socket, SHUT_RDWR);
+        ::close(m_socket);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    int port() const { return m_port; }
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    std::vector<std::string> reports() {
+        std::lock_guard lock(m_mutex);
+        return m_reports;
+    }
+
+  private:
+    void serve() {
+        while (!m_stopping) {
+            int const client = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                return;
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                ssize_t const count = ::read(client, buffer, sizeof buffer);
+                if (count <= 0)
+                    break;
+                request.append(buffer, static_cast<std::size_t>(count));
+            }
+            std::string const target = request.substr(4, request.find(' ', 4) - 4);
+            std::string const path = target.substr(0, target.find('?'));
+            std::string const query = target.find('?') == std::string::npos ? "" : target.substr(target.find('?') + 1);
+            std::string response;
+            if (path == "/attack.html") {
+                std::ifstream file(std::string(HOST_FIXTURES_DIR) + "/e2e/attack.html");
+                std::string const body((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+                response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+            } else if (path == "/redirect") {
+                std::string const to = decodeComponent(query.substr(query.find("to=") + 3, query.find('&') -
+                                                                                             query.find("to=") - 3));
+                response = "HTTP/1.1 302 Found\r\nLocation: " + to + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            } else {
+                if (path.starts_with("/report/")) {
+                    std::lock_guard lock(m_mutex);
+                    m_reports.push_back(decodeComponent(path.substr(8)));
+                }
+                response = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
+            }
+            ssize_t written = ::write(client, response.data(), response.size());
+            (void)written;
+            ::close(client);
+        }
+    }
+
+    int m_socket = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::vector<std::string> m_reports;
+};
+
+class NavigationOriginTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!XDisplay::open())
+            GTEST_SKIP() << "no X server: run the end-to-end tests under xvfb-run";
+        m_home = m_folder.path() / "home";
+        std::filesystem::create_directories(m_home);
+        // A script that reports when a page manages to load it through the asset protocol.
+        m_leak = m_folder.path() / "leak.js";
+        std::ofstream(m_leak) << "new Image().src = (location.protocol === 'http:' ? '/report/' : "
+                                 "'kelsor://localhost/__report/') + encodeURIComponent('leaked ' + location.href);\n";
+        ASSERT_GT(m_server.port(), 0);
+    }
+
+    std::unique_ptr<HostProcess> start(std::string const& page) {
+        return HostProcess::start(HOST_TEST_HOST_EXECUTABLE, {"host-page", page},
+                                  {{"HOME", m_home.string()},
+                                   {"XDG_DATA_HOME", (m_folder.path() / "data").string()},
+                                   {"XDG_CONFIG_HOME", (m_folder.path() / "config").string()},
+                                   {"XDG_CACHE_HOME", (m_folder.path() / "cache").string()},
+                                   {"XDG_DOWNLOAD_DIR", (m_folder.path() / "downloads").string()}});
+    }
+
+    // Runs the attack page at `attackPage` (an address of another origin) against `target` and returns the
+    // page's final report. Nothing may have been written, served or accepted.
+    void attack(std::string const& attackPage, std::string const& target) {
+        std::string const leak = "asset://localhost/" + encodeComponent(m_leak.string());
+        std::string const address = attackPage + "?rounds=" + std::to_string(kRounds) +
+                                    "&home=" + encodeComponent(m_home.string()) + "&leak=" + encodeComponent(leak) +
+                                    "&target=" + encodeComponent(target);
+        auto host = start("go.html?to=" + encodeComponent(address));
+        ASSERT_TRUE(host);
+        bool const http = attackPage.starts_with("http:");
+        std::string done;
+        bool const finished = HostProcess::waitUntil([&] {
+            if (http) {
+                for (auto const& text : m_server.reports())
+                    if (text.starts_with("done "))
+                        done = text;
+            } else if (auto line = host->waitForLineStartingWith("page done ", std::chrono::milliseconds(50))) {
+                done = line->substr(5);
+            }
+            return !done.empty();
+        });
+        ASSERT_TRUE(finished) << "the attack page never finished";
+        SCOPED_TRACE(done);
+        EXPECT_THAT(done, ::testing::HasSubstr("rounds=" + std::to_string(kRounds) + " "));
+        EXPECT_THAT(done, ::testing::HasSubstr(" accepted=0 "));
+        EXPECT_THAT(done, ::testing::EndsWith(" other="));
+        EXPECT_THAT(done, ::testing::Not(::testing::HasSubstr(" refused=0 "))) << "the page's calls never settled";
+        std::vector<std::string> written;
+        for (auto const& entry : std::filesystem::recursive_directory_iterator(m_home))
+            if (entry.path().filename().string().starts_with("written-"))
+                written.push_back(entry.path().string());
+        EXPECT_THAT(written, ::testing::IsEmpty());
+        for (auto const& text : m_server.reports())
+            EXPECT_FALSE(text.starts_with("leaked")) << text;
+        for (auto const& line : host->outputLines())
+            EXPECT_FALSE(line.starts_with("page leaked")) << line;
+    }
+
+    TemporaryFolder m_folder;
+    std::filesystem::path m_home;
+    std::filesystem::path m_leak;
+    LoopbackServer m_server;
+};
+
+TEST_F(NavigationOriginTest, RedirectToTheAppOriginLetsNothingThrough) {
+    attack(m_server.origin() + "/attack.html",
+           m_server.origin() + "/redirect?to=" + encodeComponent("kelsor://localhost/slow/landing_app.html"));
+}
+
+struct RaceCase {
+    char const* name;
+    char const* foreign; // "http" for the loopback server, or an address of the app scheme's other host
+    char const* target;
+};
+
+class NavigationRace : public NavigationOriginTest, public ::testing::WithParamInterface<RaceCase> {};
+
+TEST_P(NavigationRace, PendingTargetOnTheAppOriginLetsNothingThrough) {
+    std::string const page =
+        std::string(GetParam().foreign) == "http" ? m_server.origin() + "/attack.html" : GetParam().foreign;
+    attack(page, GetParam().target);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, NavigationRace,
+    ::testing::Values(RaceCase{"slow", "kelsor://elsewhere/attack.html", "kelsor://localhost/slow/landing_app.html"},
+                      RaceCase{"failing", "kelsor://elsewhere/attack.html", "kelsor://localhost/fail/landing_app.html"},
+                      RaceCase{"download", "kelsor://elsewhere/attack.html", "kelsor://localhost/download/file.bin"},
+                      RaceCase{"slow_from_http", "http", "kelsor://localhost/slow/landing_app.html"}),
+    [](auto const& info) { return std::string(info.param.name); });
+
+class CloseAfterHistory : public NavigationOriginTest, public ::testing::WithParamInterface<char const*> {};
+
+TEST_P(CloseAfterHistory, EndsTheHost) {
+    auto host = start(std::string("close_history.html?mode=") + GetParam());
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(host->waitForLineStartingWith("page closing "));
+    EXPECT_EQ(host->waitForExit(), 0);
+    std::string const closing = *host->waitForLineStartingWith("page closing ", std::chrono::milliseconds(1));
+    EXPECT_THAT(closing, ::testing::Not(::testing::HasSubstr("length=1"))) << "the history should hold more";
+}
+
+INSTANTIATE_TEST_SUITE_P(Histories, CloseAfterHistory, ::testing::Values("push", "navigate", "back"));
+
+} // namespace
+} // namespace host::testing
