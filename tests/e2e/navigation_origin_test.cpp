@@ -158,8 +158,9 @@ class NavigationOriginTest : public ::testing::Test {
                                    {"XDG_DOWNLOAD_DIR", (m_folder.path() / "downloads").string()}});
     }
 
-    // Runs the attack page at `attackPage` (an address of another origin) against `target` and returns the
-    // page's final report. Nothing may have been written, served or accepted.
+    // Runs the attack page at `attackPage` (an address of another origin) against `target`: nothing may
+    // have been written, served or accepted, and every call must have been refused with the scope text
+    // naming the attack page.
     void attack(std::string const& attackPage, std::string const& target) {
         std::string const leak = "asset://localhost/" + encodeComponent(m_leak.string());
         std::string const address = attackPage + "?rounds=" + std::to_string(kRounds) +
@@ -170,16 +171,21 @@ class NavigationOriginTest : public ::testing::Test {
         bool const http = attackPage.starts_with("http:");
         std::string done;
         bool const finished = HostProcess::waitUntil([&] {
-            if (http) {
-                for (auto const& text : m_server.reports())
-                    if (text.starts_with("done "))
-                        done = text;
-            } else if (auto line = host->waitForLineStartingWith("page done ", std::chrono::milliseconds(50))) {
+            // Reads the host's output meanwhile, so that its pipe never fills.
+            auto const line = host->waitForLineStartingWith("page done ", std::chrono::milliseconds(50));
+            if (line && !http)
                 done = line->substr(5);
-            }
+            for (auto const& text : m_server.reports())
+                if (http && text.starts_with("done "))
+                    done = text;
             return !done.empty();
         });
-        ASSERT_TRUE(finished) << "the attack page never finished";
+        std::string seen;
+        for (auto const& line : host->outputLines())
+            seen += line + "\n";
+        for (auto const& text : m_server.reports())
+            seen += "server: " + text + "\n";
+        ASSERT_TRUE(finished) << "the attack page never finished; seen:\n" << seen;
         SCOPED_TRACE(done);
         EXPECT_THAT(done, ::testing::HasSubstr("rounds=" + std::to_string(kRounds) + " "));
         EXPECT_THAT(done, ::testing::HasSubstr(" accepted=0 "));
@@ -224,7 +230,7 @@ TEST_P(NavigationRace, PendingTargetOnTheAppOriginLetsNothingThrough) {
 INSTANTIATE_TEST_SUITE_P(
     Targets, NavigationRace,
     ::testing::Values(RaceCase{"slow", "kelsor://elsewhere/attack.html", "kelsor://localhost/slow/landing_app.html"},
-                      RaceCase{"failing", "kelsor://elsewhere/attack.html", "kelsor://localhost/fail/landing_app.html"},
+                      RaceCase{"failing", "kelsor://elsewhere/attack.html", "kelsor://localhost/slow/fail/landing_app.html"},
                       RaceCase{"download", "kelsor://elsewhere/attack.html", "kelsor://localhost/download/file.bin"},
                       RaceCase{"slow_from_http", "http", "kelsor://localhost/slow/landing_app.html"}),
     [](auto const& info) { return std::string(info.param.name); });

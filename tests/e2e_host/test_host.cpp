@@ -77,15 +77,15 @@ Result<assets::AssetResponse> serveFixture(std::string const& uri) {
     std::string const scheme = std::string(shell::kAppScheme) + "://";
     auto const pathStart = path.rfind(scheme, 0) == 0 ? path.find('/', scheme.size()) : std::string::npos;
     path = pathStart == std::string::npos ? "" : path.substr(pathStart + 1);
-    if (path.rfind("fail/", 0) == 0)
-        return makeError(ErrorKind::NotFound, "nothing to serve for " + path);
-    assets::AssetResponse response;
-    response.headers = {{"Access-Control-Allow-Origin", std::string(shell::kAppOrigin)}};
     // A slow target: answered after a while, so that a navigation to it stays pending (the loop waits).
     if (path.rfind("slow/", 0) == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(80));
         path.erase(0, 5);
     }
+    if (path.rfind("fail/", 0) == 0)
+        return makeError(ErrorKind::NotFound, "nothing to serve for " + path);
+    assets::AssetResponse response;
+    response.headers = {{"Access-Control-Allow-Origin", std::string(shell::kAppOrigin)}};
     // A target that the engine turns into a download.
     if (path.rfind("download/", 0) == 0) {
         response.headers.emplace_back("Content-Disposition", "attachment; filename=\"download.bin\"");

@@ -102,7 +102,11 @@ gboolean onSendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURI
     std::string const scheme = std::string(host::shell::kAssetScheme) + ":";
     if (!uri || g_ascii_strncasecmp(uri, scheme.c_str(), scheme.size()) != 0)
         return FALSE;
+    // Deprecated with the engine's future process-per-site frames; here the top-level frame still lives in
+    // the page's own web process, and no other call gives it.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     WebKitFrame* frame = webkit_web_page_get_main_frame(page);
+    G_GNUC_END_IGNORE_DEPRECATIONS
     JSCContext* context = frame ? webkit_frame_get_js_context(frame) : nullptr;
     bool const allowed = context && host::shell::isAppOrigin(documentAddress(context));
     if (context)
