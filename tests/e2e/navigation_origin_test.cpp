@@ -57,8 +57,8 @@ std::string decodeComponent(std::string_view text) {
     return decoded;
 }
 
-// A small HTTP server on 127.0.0.1 for the foreign pages: "/attack.html" is the fixture, "/redirect"
-// answers 302 to the address in its query, "/report/<text>" records the text. It serves until destroyed.
+// A small HTTP server on 127.0.0.1 for the foreign pages: "/attack.html" is the fixture, "/redirect?to="
+// answers 302 to the address in "to" (the first parameter), "/report/<text>" records the text. It serves until destroyed.
 class LoopbackServer {
   public:
     LoopbackServer() {
@@ -111,8 +111,11 @@ class LoopbackServer {
                 response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
                            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
             } else if (path == "/redirect") {
-                std::string const to = decodeComponent(query.substr(query.find("to=") + 3, query.find('&') -
-                                                                                             query.find("to=") - 3));
+                // The address in "to", with the query's other parameters (the round) passed on.
+                std::size_t const ampersand = query.find('&');
+                std::string to = decodeComponent(query.substr(3, ampersand == std::string::npos ? ampersand : ampersand - 3));
+                if (ampersand != std::string::npos)
+                    to += (to.find('?') == std::string::npos ? "?" : "&") + query.substr(ampersand + 1);
                 response = "HTTP/1.1 302 Found\r\nLocation: " + to + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
             } else {
                 if (path.starts_with("/report/")) {
@@ -149,7 +152,7 @@ class NavigationOriginTest : public ::testing::Test {
         ASSERT_GT(m_server.port(), 0);
     }
 
-    std::unique_ptr<HostProcess> start(std::string const& page) {
+    std::unique_ptr<HostProcess> start_(std::string const& page) {
         return HostProcess::start(HOST_TEST_HOST_EXECUTABLE, {"host-page", page},
                                   {{"HOME", m_home.string()},
                                    {"XDG_DATA_HOME", (m_folder.path() / "data").string()},
@@ -163,43 +166,65 @@ class NavigationOriginTest : public ::testing::Test {
     // naming the attack page.
     void attack(std::string const& attackPage, std::string const& target) {
         std::string const leak = "asset://localhost/" + encodeComponent(m_leak.string());
-        std::string const address = attackPage + "?rounds=" + std::to_string(kRounds) +
-                                    "&home=" + encodeComponent(m_home.string()) + "&leak=" + encodeComponent(leak) +
-                                    "&target=" + encodeComponent(target);
-        auto host = start("go.html?to=" + encodeComponent(address));
-        ASSERT_TRUE(host);
-        bool const http = attackPage.starts_with("http:");
+        std::vector<std::unique_ptr<HostProcess>> hosts;
+        std::vector<std::string> pageLines;
         std::string done;
-        bool const finished = HostProcess::waitUntil([&] {
-            // Reads the host's output meanwhile, so that its pipe never fills.
-            auto const line = host->waitForLineStartingWith("page done ", std::chrono::milliseconds(50));
-            if (line && !http)
-                done = line->substr(5);
-            for (auto const& text : m_server.reports())
-                if (http && text.starts_with("done "))
-                    done = text;
-            return !done.empty();
-        });
-        std::string seen;
-        for (auto const& line : host->outputLines())
-            seen += line + "\n";
-        for (auto const& text : m_server.reports())
-            seen += "server: " + text + "\n";
-        ASSERT_TRUE(finished) << "the attack page never finished; seen:\n" << seen;
+        int reached = 0;
+        // A target that does load before the page stops it replaces the page (a redirect from http to the
+        // app scheme leaves an empty document): a new host then takes the rounds up where they ended.
+        for (int start = 0; done.empty() && start < kRounds && hosts.size() < 40;) {
+            std::string const address = attackPage + "?rounds=" + std::to_string(kRounds) +
+                                        "&start=" + std::to_string(start) + "&home=" + encodeComponent(m_home.string()) +
+                                        "&leak=" + encodeComponent(leak) + "&target=" + encodeComponent(target);
+            hosts.push_back(start_("go.html?to=" + encodeComponent(address)));
+            auto& host = hosts.back();
+            ASSERT_TRUE(host);
+            auto lastProgress = std::chrono::steady_clock::now();
+            HostProcess::waitUntil([&] {
+                // Reads the host's output meanwhile, so that its pipe never fills.
+                host->waitForLineStartingWith("page done ", std::chrono::milliseconds(50));
+                std::vector<std::string> texts = m_server.reports();
+                for (auto const& line : host->outputLines())
+                    if (line.starts_with("page "))
+                        texts.push_back(line.substr(5));
+                for (auto const& text : texts) {
+                    if (text.starts_with("done "))
+                        done = text;
+                    if (text.starts_with("round ")) {
+                        int const round = std::stoi(text.substr(6));
+                        if (round > reached) {
+                            reached = round;
+                            lastProgress = std::chrono::steady_clock::now();
+                        }
+                    }
+                }
+                return !done.empty() || std::chrono::steady_clock::now() - lastProgress > std::chrono::milliseconds(2500);
+            });
+            start = reached;
+            for (auto const& line : host->outputLines())
+                if (line.starts_with("page "))
+                    pageLines.push_back(line.substr(5));
+            host.reset();
+        }
+        ASSERT_FALSE(done.empty()) << "the attack page never finished; rounds reached: " << reached;
         SCOPED_TRACE(done);
         EXPECT_THAT(done, ::testing::HasSubstr("rounds=" + std::to_string(kRounds) + " "));
         EXPECT_THAT(done, ::testing::HasSubstr(" accepted=0 "));
         EXPECT_THAT(done, ::testing::EndsWith(" other="));
         EXPECT_THAT(done, ::testing::Not(::testing::HasSubstr(" refused=0 "))) << "the page's calls never settled";
+        std::vector<std::string> reports = m_server.reports();
+        reports.insert(reports.end(), pageLines.begin(), pageLines.end());
+        for (auto const& text : reports) {
+            if (text.starts_with("round ")) {
+                EXPECT_THAT(text, ::testing::EndsWith(" accepted=0"));
+            }
+            EXPECT_FALSE(text.starts_with("leaked")) << text;
+        }
         std::vector<std::string> written;
         for (auto const& entry : std::filesystem::recursive_directory_iterator(m_home))
             if (entry.path().filename().string().starts_with("written-"))
                 written.push_back(entry.path().string());
         EXPECT_THAT(written, ::testing::IsEmpty());
-        for (auto const& text : m_server.reports())
-            EXPECT_FALSE(text.starts_with("leaked")) << text;
-        for (auto const& line : host->outputLines())
-            EXPECT_FALSE(line.starts_with("page leaked")) << line;
     }
 
     TemporaryFolder m_folder;
@@ -238,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
 class CloseAfterHistory : public NavigationOriginTest, public ::testing::WithParamInterface<char const*> {};
 
 TEST_P(CloseAfterHistory, EndsTheHost) {
-    auto host = start(std::string("close_history.html?mode=") + GetParam());
+    auto host = start_(std::string("close_history.html?mode=") + GetParam());
     ASSERT_TRUE(host);
     ASSERT_TRUE(host->waitForLineStartingWith("page closing "));
     EXPECT_EQ(host->waitForExit(), 0);
