@@ -12,6 +12,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -79,6 +80,8 @@ class LoopbackServer {
         ::close(m_socket);
         if (m_thread.joinable())
             m_thread.join();
+        for (auto& thread : m_answering)
+            thread.join();
     }
     int port() const { return m_port; }
     std::string origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
@@ -93,6 +96,17 @@ class LoopbackServer {
             int const client = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0)
                 return;
+            // The engine may open a connection ahead of need and send nothing on it: give up on it soon,
+            // and answer each connection on a thread of its own, so that none holds up the others.
+            timeval const patience{1, 0};
+            ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+            std::lock_guard lock(m_mutex);
+            m_answering.emplace_back([this, client] { answer(client); });
+        }
+    }
+
+    void answer(int client) {
+        {
             std::string request;
             char buffer[4096];
             while (request.find("\r\n\r\n") == std::string::npos) {
@@ -100,6 +114,10 @@ class LoopbackServer {
                 if (count <= 0)
                     break;
                 request.append(buffer, static_cast<std::size_t>(count));
+            }
+            if (request.size() < 5) {
+                ::close(client);
+                return;
             }
             std::string const target = request.substr(4, request.find(' ', 4) - 4);
             std::string const path = target.substr(0, target.find('?'));
@@ -134,6 +152,7 @@ class LoopbackServer {
     int m_port = 0;
     std::atomic<bool> m_stopping{false};
     std::thread m_thread;
+    std::vector<std::thread> m_answering;
     std::mutex m_mutex;
     std::vector<std::string> m_reports;
 };
