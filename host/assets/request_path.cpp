@@ -19,18 +19,6 @@ std::optional<unsigned char> hexValue(char c) {
     return std::nullopt;
 }
 
-// Returns the path after the app origin ("/..." or empty), or nothing when the address names another
-// origin. The origin must end where the host ends: "kelsor://localhost.other/" is another host, not the
-// path ".other/".
-std::optional<std::string_view> pathAfterOrigin(std::string_view address) {
-    if (!address.starts_with(shell::kAppOrigin))
-        return std::nullopt;
-    std::string_view const rest = address.substr(shell::kAppOrigin.size());
-    if (!rest.empty() && rest.front() != '/')
-        return std::nullopt;
-    return rest;
-}
-
 } // namespace
 
 std::string percentDecode(std::string_view text) {
@@ -54,7 +42,7 @@ std::string percentDecode(std::string_view text) {
 std::string requestPathFor(std::string_view address) {
     std::string_view const withoutQuery = address.substr(0, address.find_first_of("?#"));
     // A request for another host under the scheme gets the start page.
-    std::string_view path = pathAfterOrigin(withoutQuery).value_or(std::string_view{});
+    std::string_view path = shell::pathOnAppOrigin(withoutQuery).value_or(std::string_view{});
     if (path.ends_with('/'))
         path.remove_suffix(1);
     std::string decoded = toValidUtf8(percentDecode(path));

@@ -93,9 +93,11 @@ void Bridge::handleMessage(shell::WindowHandle const& window, std::string_view t
         return;
     }
 
-    // Locality is decided before the page-load notice is taken, but only matters for calls.
+    // Locality is decided before the page-load notice is taken, but only matters for calls. The address
+    // is that of the document that posted this text, as the web process vouched for it while delivering
+    // it (shell::Window::currentUrl), never the address the web view is about to load.
     std::string const address = window->currentUrl();
-    bool const local = isLocalAddress(address);
+    bool const allowed = mayCallHost(window->label(), address, m_remoteOrigins);
 
     if (message->command == kPageLoadCommand) {
         // The notice is never answered. Its `url` must be a string; otherwise it is ignored.
@@ -109,9 +111,9 @@ void Bridge::handleMessage(shell::WindowHandle const& window, std::string_view t
 
     InvokeCall call{window, std::move(message->command), std::move(message->arguments), message->callback,
                     message->error};
-    if (!local) {
-        // The security section's list of remote origins allowed to call the host is empty in this host,
-        // so a page of any other origin is refused here; a non-empty list would need its lookup added.
+    if (!allowed) {
+        // Neither the app origin nor a remote origin that the security section lets call this window
+        // (the list is empty in this host).
         settle(call, Outcome::rejected(scopeRejectionText(window->label(), address)));
         return;
     }

@@ -11,11 +11,13 @@
 
 #include "host/bridge/invoke_call.h"
 #include "host/bridge/invoke_key.h"
+#include "host/config/security_settings.h"
 #include "host/shell/window.h"
 
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host::bridge {
 
@@ -67,13 +69,16 @@ class Bridge {
 
     void setModuleRouter(ModuleRouter router) { m_moduleRouter = std::move(router); }
     void setPageLoadHandler(PageLoadHandler handler) { m_pageLoadHandler = std::move(handler); }
+    // The security section's remote origins that may call the host besides the app origin (none by
+    // default, as in this host).
+    void setRemoteOrigins(std::vector<config::RemoteBridgeOrigin> origins) { m_remoteOrigins = std::move(origins); }
 
     // Handles one text that the page of `window` posted. The web view layer's two mouse texts
     // (shell::isWebViewLayerText), should one arrive, are dropped. An unreadable
     // text is reported on the page console; a message without the run's key gets a line on standard error
     // and nothing else; the page-load notice goes to the page-load handler without a reply, whatever the
-    // page's origin; every other call is settled exactly once: rejected when the page is not on the app
-    // origin or names a plug-in, otherwise handed to the module router or the invoke handler.
+    // page's origin; every other call is settled exactly once: rejected when the posting document
+    // (window->currentUrl()) may not call the host (mayCallHost) or names a plug-in, otherwise handed to the module router or the invoke handler.
     // Main thread only.
     void handleMessage(shell::WindowHandle const& window, std::string_view text);
 
@@ -82,6 +87,7 @@ class Bridge {
     InvokeHandler m_invokeHandler;
     ModuleRouter m_moduleRouter;
     PageLoadHandler m_pageLoadHandler;
+    std::vector<config::RemoteBridgeOrigin> m_remoteOrigins;
 };
 
 } // namespace host::bridge

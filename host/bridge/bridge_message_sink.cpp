@@ -1,6 +1,8 @@
 // The bridge as the window shell's message sink.
 #include "host/bridge/bridge_message_sink.h"
 
+#include "host/shell/application_context.h"
+
 #include <memory>
 
 namespace host::bridge {
@@ -14,6 +16,8 @@ shell::MessageSink makeBridgeMessageSink(shell::MessageSinkInputs const& inputs,
             handler(std::move(call), context);
         });
     bridge->setModuleRouter(std::move(moduleRouter));
+    if (inputs.context.configuration)
+        bridge->setRemoteOrigins(inputs.context.configuration->security.section.remoteBridgeOrigins);
     if (pageLoadHandler)
         bridge->setPageLoadHandler(std::move(pageLoadHandler));
     return

@@ -1,6 +1,7 @@
 // Assembling the start-up scripts from the embedded script files.
 #include "host/bridge/startup_scripts.h"
 
+#include "host/bridge/document_poster.h"
 #include "host/bridge/startup_script_sources.h"
 #include "host/shell/web_view_messages.h"
 
@@ -101,7 +102,8 @@ std::string makeMainStartupScript(StartupScriptInputs const& inputs) {
 std::vector<std::string> makeStartupScripts(StartupScriptInputs const& inputs) {
     std::vector<std::string> scripts(kStartupScriptCount);
     scripts[kWebViewLayerScript] =
-        fill(js::kWebViewLayerJs, {{"__TEMPLATE_HANDLER_NAME__", jsonLiteral(shell::kMessageHandlerName)}});
+        fill(js::kWebViewLayerJs, {{"__TEMPLATE_POSTER_NAME__", jsonLiteral(kDocumentPosterProperty)},
+                                   {"__TEMPLATE_CLOSE_TEXT__", jsonLiteral(kCloseRequestText)}});
     scripts[kPostingScript] =
         fill(js::kPostingJs, {{"__TEMPLATE_MESSAGE_WRITER__", std::string(js::kMessageWriterJs)}});
     scripts[kWindowListScript] = makeWindowListScript(inputs);

@@ -61,17 +61,9 @@ Error readFailure(ErrorKind kind, std::string const& path, int code) {
 
 } // namespace
 
-bool isOnAppOrigin(std::string_view pageUrl) {
-    if (pageUrl.substr(0, shell::kAppOrigin.size()) != shell::kAppOrigin)
-        return false;
-    // Anything but the end, a path, a query or a fragment after the host means another host or a port.
-    std::string_view const rest = pageUrl.substr(shell::kAppOrigin.size());
-    return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
-}
-
-Result<assets::AssetResponse> serveLocalAsset(std::string_view address, std::string_view topLevelPageUrl,
+Result<assets::AssetResponse> serveLocalAsset(std::string_view address, std::string_view requestingDocumentUrl,
                                               PathScope const& assetScope) {
-    if (!isOnAppOrigin(topLevelPageUrl))
+    if (!shell::isAppOrigin(requestingDocumentUrl))
         return answer(403, "Forbidden");
     if (address.substr(0, assetPrefix().size()) != assetPrefix())
         return makeError(ErrorKind::InvalidInput, "not an asset address: " + std::string(address));

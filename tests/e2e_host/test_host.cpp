@@ -17,6 +17,7 @@
 //     kelsor-test-host bridge-bench PATH         the same, reporting only the page's results
 #include "host/bridge/bridge_message_sink.h"
 #include "host/bridge/reply_responder.h"
+#include "host/bridge/startup_scripts.h"
 #include "host/bridge/window_startup_scripts.h"
 #include "host/host_entry.h"
 #include "host/platform/linux/engine_hooks.h"
@@ -67,7 +68,8 @@ std::string percentDecoded(std::string_view text) {
 constexpr std::string_view kReportPath = "__report/";
 
 // Serves files of the fixture folder under the app origin; anything else is a 404 with an empty body,
-// and a path under "fail/" is a server failure. Text files name their type only as the content type,
+// a path under "fail/" is a server failure, one under "slow/" is served late and one under "download/"
+// is an attachment. Text files name their type only as the content type,
 // not as a header.
 Result<assets::AssetResponse> serveFixture(std::string const& uri) {
     // Every host of the scheme serves the same files, so that a page can move to another origin.
@@ -75,10 +77,22 @@ Result<assets::AssetResponse> serveFixture(std::string const& uri) {
     std::string const scheme = std::string(shell::kAppScheme) + "://";
     auto const pathStart = path.rfind(scheme, 0) == 0 ? path.find('/', scheme.size()) : std::string::npos;
     path = pathStart == std::string::npos ? "" : path.substr(pathStart + 1);
+    // A slow target: answered after a while, so that a navigation to it stays pending (the loop waits).
+    if (path.rfind("slow/", 0) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        path.erase(0, 5);
+    }
     if (path.rfind("fail/", 0) == 0)
         return makeError(ErrorKind::NotFound, "nothing to serve for " + path);
     assets::AssetResponse response;
     response.headers = {{"Access-Control-Allow-Origin", std::string(shell::kAppOrigin)}};
+    // A target that the engine turns into a download.
+    if (path.rfind("download/", 0) == 0) {
+        response.headers.emplace_back("Content-Disposition", "attachment; filename=\"download.bin\"");
+        response.contentType = "application/octet-stream";
+        response.headers.emplace_back("Content-Type", response.contentType);
+        return response;
+    }
     if (path.rfind(kReportPath, 0) == 0) {
         report("page " + percentDecoded(std::string_view(path).substr(kReportPath.size())));
         response.contentType = "text/plain";
@@ -106,7 +120,7 @@ Result<assets::AssetResponse> serveFixture(std::string const& uri) {
 // Tells, from every document and frame, that start-up scripts run before the page's own.
 constexpr char kStartupProbe[] = R"(
 window.__startupProbe = "ran";
-window.webkit.messageHandlers.kelsor.postMessage(
+window.ipc.postMessage(
     "start-up-script " + (window === window.top ? "top " : "frame ") + location.href);
 )";
 
@@ -141,7 +155,12 @@ int runWithPage(std::string const& page, shell::CommandHandler handler, shell::S
         .setSetupHook(std::move(hook))
         .setMessageSinkFactory(std::move(sinks));
     if (!scripts)
-        scripts = [](shell::WindowPreparation const&) { return std::vector<std::string>{kStartupProbe}; };
+        scripts = [](shell::WindowPreparation const&) {
+            // The bridge's web view layer script first: it gives every document `ipc`, through which the
+            // fixtures post.
+            auto const bridgeScripts = bridge::makeStartupScripts(bridge::StartupScriptInputs{});
+            return std::vector<std::string>{bridgeScripts[bridge::kWebViewLayerScript], kStartupProbe};
+        };
     builder->setStartupScriptMaker(std::move(scripts));
     shell::ApplicationContext context;
     context.configuration = std::make_shared<config::HostConfiguration const>(configurationWithPage(page));

@@ -1,7 +1,7 @@
 // The web view layer script: the frozen `ipc` global through which the start-up scripts post text to the
-// host, and the two mouse texts that the window shell uses to resize frameless windows. It runs in every
-// document before any of the document's own scripts, so the handler and the built-ins it keeps are the
-// engine's own.
+// host, the two mouse texts that the window shell uses to resize frameless windows, and window.close()
+// of the top-level document routed to the host. It runs in every document before any of the document's
+// own scripts, so the poster and the built-ins it keeps are the engine's own.
 (function () {
   "use strict";
   const defineProperty = Object.defineProperty;
@@ -9,23 +9,39 @@
   const apply = Reflect.apply;
   const TypeErrorConstructor = TypeError;
 
-  const messageHandlers = window.webkit && window.webkit.messageHandlers;
-  const handler = messageHandlers ? messageHandlers[__TEMPLATE_HANDLER_NAME__] : undefined;
-  // Kept now: page script may later replace the handler's postMessage on its prototype, and the texts
-  // posted here carry the invoke key.
-  const nativePost = handler ? handler.postMessage : undefined;
+  // The document's own poster, defined by the host's web process before any script of the document ran.
+  // It stamps every text with this document's address. It is taken away from the window now, so that no
+  // script of the page can reach it; the texts posted here carry the invoke key.
+  const posterName = __TEMPLATE_POSTER_NAME__;
+  const nativePost = window[posterName];
+  Reflect.deleteProperty(window, posterName);
 
   function postMessage(text) {
-    if (nativePost === undefined) {
+    if (typeof nativePost !== "function") {
       throw new TypeErrorConstructor("the host's message handler is missing");
     }
-    apply(nativePost, handler, [text]);
+    apply(nativePost, undefined, [text]);
   }
 
   defineProperty(window, "ipc", {
     __proto__: null,
     value: freeze({ postMessage: freeze(postMessage) }),
   });
+
+  // The engine closes a window from script only while its history holds one entry; the host closes window
+  // "main" whatever its history. A frame's window.close() keeps the engine's behaviour (nothing).
+  if (window === window.top) {
+    const closeText = __TEMPLATE_CLOSE_TEXT__;
+    defineProperty(window, "close", {
+      __proto__: null,
+      value: function close() {
+        postMessage(closeText);
+      },
+      writable: true,
+      enumerable: true,
+      configurable: true,
+    });
+  }
 
   window.addEventListener(
     "mousedown",

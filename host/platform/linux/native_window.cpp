@@ -1,6 +1,7 @@
 // A labelled window: the GtkWindow from WindowSettings, its web view and the bridge's message handler.
 #include "host/platform/linux/native_window.h"
 
+#include "host/bridge/document_poster.h"
 #include "host/platform/linux/engine_hooks.h"
 #include "host/platform/linux/web_view_setup.h"
 #include "host/shell/web_view_messages.h"
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string_view>
 
 namespace host::gtk {
 
@@ -28,19 +30,34 @@ struct NativeWindowSignals {
             gtk_widget_destroy(GTK_WIDGET(self->m_window));
     }
 
-    static void onScriptMessageReceived(NativeWindow* self, WebKitJavascriptResult* result,
-                                        WebKitUserContentManager*) noexcept {
-        JSCValue* value = webkit_javascript_result_get_js_value(result);
-        // Only texts travel on; anything else the page posts is dropped here without a word.
-        if (!jsc_value_is_string(value))
-            return;
-        char* raw = jsc_value_to_string(value);
-        std::string const text(raw ? raw : "");
-        g_free(raw);
+    // One text that a document of this web view posted, stamped by the web process extension with the
+    // posting document's own address (web_extension/document_poster.cpp).
+    static gboolean onUserMessageReceived(NativeWindow* self, WebKitUserMessage* message, WebKitWebView*) noexcept {
+        if (std::string_view(webkit_user_message_get_name(message)) != bridge::kPostedTextMessage)
+            return FALSE;
+        GVariant* parameters = webkit_user_message_get_parameters(message);
+        if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssb)")))
+            return TRUE;
+        char const* address = nullptr;
+        char const* raw = nullptr;
+        gboolean topLevel = FALSE;
+        g_variant_get(parameters, "(&s&sb)", &address, &raw, &topLevel);
+        std::string const text(raw);
+        // window.close() of the top-level document: the window goes at once, with no close request on the
+        // way and whatever the document's history (the engine itself closes only a window whose history
+        // holds one entry). A frame's window.close() does nothing, as in the engine.
+        if (text == bridge::kCloseRequestText) {
+            if (topLevel && self->m_window)
+                gtk_widget_destroy(GTK_WIDGET(self->m_window));
+            return TRUE;
+        }
         if (shell::isWebViewLayerText(text) || !self->m_messageHandler)
-            return;
+            return TRUE;
         auto handle = self->shared_from_this();
+        // Every gate that asks for this message's page reads the posting document's address.
+        self->m_documentUrl = address;
         self->m_messageHandler(handle, text);
+        return TRUE;
     }
 
     static void onLoadChanged(NativeWindow* self, WebKitLoadEvent event, WebKitWebView* view) noexcept {
@@ -169,10 +186,9 @@ NativeWindow::~NativeWindow() {
 }
 
 std::string NativeWindow::currentUrl() const {
-    if (!m_webView)
-        return {};
-    char const* uri = webkit_web_view_get_uri(m_webView);
-    return uri ? uri : "";
+    // Not webkit_web_view_get_uri: it already shows the target of a navigation that has started or been
+    // redirected, while the document that posts is still the old one.
+    return m_webView ? m_documentUrl : std::string();
 }
 
 void NativeWindow::evaluateScript(std::string const& script) {
@@ -193,10 +209,6 @@ void NativeWindow::attachWebView(WebKitWebContext* context, config::WindowSettin
         webkit_user_content_manager_add_script(m_contentManager.get(), script);
         webkit_user_script_unref(script);
     }
-    std::string const handlerName(shell::kMessageHandlerName);
-    webkit_user_content_manager_register_script_message_handler(m_contentManager.get(), handlerName.c_str());
-    g_signal_connect_swapped(m_contentManager.get(), ("script-message-received::" + handlerName).c_str(),
-                             G_CALLBACK(NativeWindowSignals::onScriptMessageReceived), this);
 
     auto webSettings = makeWebViewSettings(settings.userAgent);
     m_webView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
@@ -211,6 +223,8 @@ void NativeWindow::attachWebView(WebKitWebContext* context, config::WindowSettin
         gtk_drag_dest_unset(GTK_WIDGET(m_webView));
     connectCommonWebViewSignals(m_webView);
     g_signal_connect_swapped(m_webView, "close", G_CALLBACK(NativeWindowSignals::onWebViewClose), this);
+    g_signal_connect_swapped(m_webView, "user-message-received", G_CALLBACK(NativeWindowSignals::onUserMessageReceived),
+                             this);
     g_signal_connect_swapped(m_webView, "load-changed", G_CALLBACK(NativeWindowSignals::onLoadChanged), this);
     // The only child, so the web view fills the client area and follows every resize.
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_webView));

@@ -36,6 +36,8 @@ class NativeWindow final : public shell::Window, public std::enable_shared_from_
     NativeWindow& operator=(NativeWindow const&) = delete;
 
     std::string const& label() const override { return m_label; }
+    // The address of the document that posted the text being handled, as the web process extension read
+    // it from that document; between texts, that of the last document that posted.
     std::string currentUrl() const override;
     void evaluateScript(std::string const& script) override;
 
@@ -68,6 +70,7 @@ class NativeWindow final : public shell::Window, public std::enable_shared_from_
     WebKitWebView* m_webView = nullptr;
     GObjectPtr<WebKitUserContentManager> m_contentManager;
     MessageHandler m_messageHandler;
+    std::string m_documentUrl;
     DestroyHandler m_destroyHandler;
     bool m_visible = true;
     bool m_focus = true;

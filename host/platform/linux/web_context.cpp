@@ -6,9 +6,12 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
+#include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace host::gtk {
 
@@ -59,11 +62,33 @@ void onAppSchemeRequest(WebKitURISchemeRequest* request, gpointer data) noexcept
     finishRequest(request, server(uri));
 }
 
+// Set once the web process extension's folder is known; without the extension nothing vouches for the
+// documents that ask, and every asset-protocol request is refused.
+bool g_webExtensionInstalled = false;
+
+// The document that made an asset-protocol request, as far as the request tells: its origin (the engine
+// writes "Origin" on every fetch and CORS-mode load, "null" for an opaque origin), else its address (the
+// engine's "Referer"); page script can set neither. A load that names no document (an image, a script
+// element, a navigation) has already passed the web process extension's gate, which cancels every such
+// request unless the document now running at the top level is on the app origin: it is taken as the app
+// origin's. Never the web view's address, which already shows a pending navigation's target.
+std::string requestingDocument(WebKitURISchemeRequest* request) {
+    if (!g_webExtensionInstalled)
+        return {};
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+        if (char const* origin = soup_message_headers_get_one(headers, "Origin"))
+            return origin;
+        if (char const* referrer = soup_message_headers_get_one(headers, "Referer"))
+            return referrer;
+    }
+    return std::string(shell::kAppOrigin);
+}
+
 // One asset protocol request on its way through a worker: what the server needs, and its answer.
 struct AssetJob {
     shell::LocalAssetServer server; // a copy, so that it outlives nothing it needs
     std::string uri;
-    std::string pageUrl;
+    std::string requestingDocument;
     std::optional<Result<assets::AssetResponse>> served;
 };
 
@@ -72,7 +97,7 @@ struct AssetJob {
 void serveAssetJob(GTask* task, gpointer, gpointer data, GCancellable*) {
     auto& job = *static_cast<AssetJob*>(data);
     try {
-        job.served = job.server(job.uri, job.pageUrl);
+        job.served = job.server(job.uri, job.requestingDocument);
     } catch (std::exception const& exception) {
         job.served = makeError(ErrorKind::Io, std::string("failed to serve ") + job.uri + ": " + exception.what());
     }
@@ -88,18 +113,29 @@ void finishAssetJob(GObject* source, GAsyncResult* result, gpointer) {
 void onAssetSchemeRequest(WebKitURISchemeRequest* request, gpointer data) noexcept {
     auto const& server = *static_cast<shell::LocalAssetServer const*>(data);
     std::string const uri = webkit_uri_scheme_request_get_uri(request);
-    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-    char const* pageUrl = view ? webkit_web_view_get_uri(view) : nullptr;
     if (!server) {
         finishRequest(request, makeError(ErrorKind::NotFound, "no asset protocol server for " + uri));
         return;
     }
     // The task holds the request until its callback has finished it.
-    auto* job = new AssetJob{server, uri, pageUrl ? pageUrl : "", std::nullopt};
+    auto* job = new AssetJob{server, uri, requestingDocument(request), std::nullopt};
     GTask* task = g_task_new(request, nullptr, finishAssetJob, nullptr);
     g_task_set_task_data(task, job, [](gpointer job) { delete static_cast<AssetJob*>(job); });
     g_task_run_in_thread(task, serveAssetJob);
     g_object_unref(task);
+}
+
+// The folder "web-extension" beside the running executable, where the build puts the host's web process
+// extension, or nothing when it is missing.
+std::optional<std::string> webExtensionFolder() {
+    std::error_code error;
+    auto const executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return std::nullopt;
+    auto const folder = executable.parent_path() / "web-extension";
+    if (!std::filesystem::is_directory(folder, error))
+        return std::nullopt;
+    return folder.string();
 }
 
 // Registers `scheme` as secure (its pages are secure contexts, like https pages) and CORS-enabled (without
@@ -131,6 +167,16 @@ GObjectPtr<WebKitWebContext> makeWebContext(WebContextOptions const& options, sh
     if (options.language) {
         char const* languages[] = {options.language->c_str(), nullptr};
         webkit_web_context_set_preferred_languages(context.get(), languages);
+    }
+
+    // The web process extension stamps every posted text with its document's address (native_window.cpp
+    // reads it); without it pages can post nothing, and the asset protocol serves nothing.
+    if (auto const folder = webExtensionFolder()) {
+        webkit_web_context_set_web_extensions_directory(context.get(), folder->c_str());
+        g_webExtensionInstalled = true;
+    } else {
+        std::fputs("the web process extension is missing beside the executable; pages cannot reach the host\n",
+                   stderr);
     }
 
     registerScheme(context.get(), std::string(shell::kAppScheme), onAppSchemeRequest, &server);

@@ -126,11 +126,13 @@ globalThis.document = {
   querySelector: (selector) => (selector === "head base" ? base : null),
 };
 
-class UserMessageHandler {}
-UserMessageHandler.prototype.postMessage = function (message) {
-  record(report.posted, typeof message === "string" ? message : { nonText: typeof message });
-};
-globalThis.webkit = { messageHandlers: { kelsor: new UserMessageHandler() } };
+// The document's native poster, as the host's web process extension defines it before any script runs.
+Object.defineProperty(globalThis, "__KELSOR_DOCUMENT_POSTER__", {
+  value: function (message) {
+    record(report.posted, typeof message === "string" ? message : { nonText: typeof message });
+  },
+  configurable: true,
+});
 
 globalThis.alert = function alert() {};
 globalThis.confirm = function confirm() {};

@@ -43,7 +43,8 @@ TEST(StartupScripts, WriteEveryValueInAndTheKeyOnceInTheMainScriptOnly) {
     EXPECT_EQ(countOf(scripts[kMainStartupScript], json(kKey).dump()), 1u);
     for (std::size_t index = 0; index < kMainStartupScript; ++index)
         EXPECT_EQ(scripts[index].find(kKey), std::string::npos);
-    EXPECT_THAT(scripts[kWebViewLayerScript], ::testing::HasSubstr("messageHandlers[\"kelsor\"]"));
+    EXPECT_THAT(scripts[kWebViewLayerScript], ::testing::HasSubstr("\"__KELSOR_DOCUMENT_POSTER__\""));
+    EXPECT_THAT(scripts[kWebViewLayerScript], ::testing::HasSubstr("\"__WEBVIEW_CLOSE__\""));
     EXPECT_THAT(scripts[kWindowListScript], ::testing::HasSubstr(R"([{"label":"main"}])"));
     EXPECT_THAT(scripts[kMainStartupScript], ::testing::HasSubstr("const operatingSystemName = \"linux\";"));
 }
@@ -454,7 +455,7 @@ const originals = {
   describe: Reflect.getOwnPropertyDescriptor, includes: String.prototype.includes,
   functionText: Function.prototype.toString, call: Function.prototype.call, applyMethod: Function.prototype.apply,
   forEach: Map.prototype.forEach, entries: Map.prototype.entries, mapIterator: Map.prototype[Symbol.iterator],
-  arrayIterator: Array.prototype[Symbol.iterator], handlerPost: Object.getPrototypeOf(webkit.messageHandlers.kelsor).postMessage,
+  arrayIterator: Array.prototype[Symbol.iterator],
   strings: {},
 };
 const { apply, define } = originals;
@@ -491,7 +492,8 @@ for (const name of stringNames) {
   originals.strings[name] = original;
   String.prototype[name] = function (a, b) { watch("String." + name, "" + this, a, b); return apply(original, this, [a, b]); };
 }
-Object.getPrototypeOf(webkit.messageHandlers.kelsor).postMessage = function (text) { watch("handler.postMessage", text); };
+// The native poster is gone from the window before the page's scripts run; nothing can replace it.
+if (typeof window.__KELSOR_DOCUMENT_POSTER__ !== "undefined") seen[seen.length] = "poster reachable";
 Function.prototype.call = function (t, a, b, c) { watch("Function.call", this, t, a, b, c); return apply(this, t, [a, b, c]); };
 Function.prototype.apply = function (t, a) { watch("Function.apply", this, t, a); return apply(this, t, a || []); };
 Map.prototype.forEach = function (f, t) { watch("Map.forEach", this, f, t); return apply(originals.forEach, this, [f, t]); };

@@ -89,7 +89,11 @@ TEST_F(LocalAssets, AnswersOnlyPagesOfTheAppOrigin) {
         {"app host with a port", "kelsor://localhost:8080/", 403},
         {"asset scheme itself", "asset://localhost/", 403},
         {"no page yet", "", 403},
-        {"upper-case scheme", "KELSOR://localhost/", 403},
+        {"upper-case scheme (the same origin to the engine)", "KELSOR://localhost/", 200},
+        {"empty port", "kelsor://localhost:/", 200},
+        {"upper-case host", "kelsor://LOCALHOST/", 403},
+        {"blob of the app origin", "blob:kelsor://localhost/0c1e", 403},
+        {"opaque origin of a sandboxed document", "null", 403},
     };
     for (Case const& c : kCases) {
         SCOPED_TRACE(c.name);

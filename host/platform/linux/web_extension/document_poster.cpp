@@ -1,0 +1,128 @@
+// The host's web process extension: a native poster for every document, which stamps each posted text
+// with the address of the document that posted it.
+//
+// The address comes from the document itself (its location's href, which page script cannot redefine),
+// read when the text is posted. Neither the web view's address nor the frame's is used: both already
+// show the target of a navigation that has started (or been redirected) while the old document still
+// runs and posts. A poster whose document is no longer its frame's current one drops what it is given.
+#include "host/bridge/document_poster.h"
+#include "host/shell/app_origin.h"
+
+#include <webkit2/webkit-web-extension.h>
+
+#include <string>
+
+namespace {
+
+struct Poster {
+    GWeakRef page;
+    WebKitFrame* frame;   // owned reference
+    JSCContext* context;  // owned reference: the document's global context when the poster was made
+};
+
+void freePoster(gpointer data) noexcept {
+    auto* poster = static_cast<Poster*>(data);
+    g_weak_ref_clear(&poster->page);
+    g_object_unref(poster->frame);
+    g_object_unref(poster->context);
+    delete poster;
+}
+
+// The document's own address: location.href of its global object, or nothing.
+std::string documentAddress(JSCContext* context) {
+    std::string address;
+    JSCValue* global = jsc_context_get_global_object(context);
+    JSCValue* location = jsc_value_object_get_property(global, "location");
+    if (jsc_value_is_object(location)) {
+        JSCValue* href = jsc_value_object_get_property(location, "href");
+        if (jsc_value_is_string(href)) {
+            char* text = jsc_value_to_string(href);
+            address = text ? text : "";
+            g_free(text);
+        }
+        g_object_unref(href);
+    }
+    g_object_unref(location);
+    g_object_unref(global);
+    return address;
+}
+
+void post(GPtrArray* arguments, gpointer data) noexcept {
+    auto* poster = static_cast<Poster*>(data);
+    // Only texts travel; anything else is dropped without a word.
+    if (!arguments || arguments->len < 1 || !jsc_value_is_string(static_cast<JSCValue*>(arguments->pdata[0])))
+        return;
+    // A poster kept from a document that its frame has left belongs to no running document.
+    JSCContext* current = webkit_frame_get_js_context(poster->frame);
+    bool const stillCurrent = current == poster->context;
+    if (current)
+        g_object_unref(current);
+    if (!stillCurrent)
+        return;
+    auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(&poster->page));
+    if (!page)
+        return;
+    std::string const address = documentAddress(poster->context);
+    char* text = jsc_value_to_string(static_cast<JSCValue*>(arguments->pdata[0]));
+    std::string const name(host::bridge::kPostedTextMessage);
+    WebKitUserMessage* message = webkit_user_message_new(
+        name.c_str(), g_variant_new("(ssb)", address.c_str(), text ? text : "",
+                                    webkit_frame_is_main_frame(poster->frame) ? TRUE : FALSE));
+    g_free(text);
+    webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
+    g_object_unref(page);
+}
+
+// A new global object for a document: runs before any script of the document, the start-up scripts
+// included.
+void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) noexcept {
+    JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+    if (!context)
+        return;
+    auto* poster = new Poster{};
+    g_weak_ref_init(&poster->page, page);
+    poster->frame = WEBKIT_FRAME(g_object_ref(frame));
+    poster->context = JSC_CONTEXT(g_object_ref(context));
+    JSCValue* function = jsc_value_new_function_variadic(context, nullptr, G_CALLBACK(post), poster, freePoster,
+                                                         G_TYPE_NONE);
+    JSCValue* global = jsc_context_get_global_object(context);
+    std::string const property(host::bridge::kDocumentPosterProperty);
+    // Configurable, so that the web view layer script can take it away; not enumerable, not writable.
+    jsc_value_object_define_property_data(global, property.c_str(), JSC_VALUE_PROPERTY_CONFIGURABLE, function);
+    g_object_unref(global);
+    g_object_unref(function);
+    g_object_unref(context);
+}
+
+// Refuses, in the web process, every asset-protocol request made while the page's top-level document is
+// not on the app origin. The top-level document read here is the one that runs now, not a navigation's
+// target. (The window shell's handler adds what the request itself tells of the document that made it.)
+gboolean onSendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse*, gpointer) noexcept {
+    char const* uri = webkit_uri_request_get_uri(request);
+    std::string const scheme = std::string(host::shell::kAssetScheme) + ":";
+    if (!uri || g_ascii_strncasecmp(uri, scheme.c_str(), scheme.size()) != 0)
+        return FALSE;
+    // Deprecated with the engine's future process-per-site frames; here the top-level frame still lives in
+    // the page's own web process, and no other call gives it.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    WebKitFrame* frame = webkit_web_page_get_main_frame(page);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    JSCContext* context = frame ? webkit_frame_get_js_context(frame) : nullptr;
+    bool const allowed = context && host::shell::isAppOrigin(documentAddress(context));
+    if (context)
+        g_object_unref(context);
+    // TRUE cancels the request.
+    return allowed ? FALSE : TRUE;
+}
+
+void onPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) noexcept {
+    g_signal_connect(page, "send-request", G_CALLBACK(onSendRequest), nullptr);
+}
+
+} // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(onWindowObjectCleared),
+                     nullptr);
+    g_signal_connect(extension, "page-created", G_CALLBACK(onPageCreated), nullptr);
+}
