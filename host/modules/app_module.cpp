@@ -3,20 +3,28 @@
 
 #include "host/config/host_configuration.h"
 #include "host/modules/message_fields.h"
+#include "host/modules/operation_table.h"
 #include "host/modules/refusals.h"
 
 namespace host::modules {
 
-Result<nlohmann::json> runAppOperation(std::string_view operation) {
-    if (operation == "getAppVersion")
+Result<nlohmann::json> runAppOperation(std::string_view name) {
+    auto const operation = readOperation<AppOperation>(kAppOperations, name);
+    if (!operation)
+        return operation.error();
+    switch (*operation) {
+    case AppOperation::GetAppVersion:
         return nlohmann::json(config::kVersionText);
-    if (operation == "getAppName")
+    case AppOperation::GetAppName:
         return nlohmann::json(config::kProductName);
-    if (operation == "getHostVersion")
+    case AppOperation::GetHostVersion:
         return nlohmann::json(std::string(kHostShellVersion));
-    if (operation == "show" || operation == "hide")
+    case AppOperation::Show:
+    case AppOperation::Hide:
         return makeError(ErrorKind::Refused, apiNotInAllowList());
-    return makeError(ErrorKind::InvalidInput, unknownOperation(operation, kAppOperations));
+    }
+    // Not reached: readOperation yields only the operations above.
+    return makeError(ErrorKind::InvalidInput, unknownOperation(name, kAppOperations));
 }
 
 } // namespace host::modules

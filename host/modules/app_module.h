@@ -12,6 +12,8 @@
 namespace host::modules {
 
 inline constexpr std::string_view kAppModule = "App";
+// The operations, as the page names them and as the module reads them (readOperation), in one order.
+enum class AppOperation { GetAppVersion, GetAppName, GetHostVersion, Show, Hide };
 inline constexpr std::array<std::string_view, 5> kAppOperations = {"getAppVersion", "getAppName", "getHostVersion",
                                                                    "show", "hide"};
 

@@ -2,12 +2,12 @@
 #include "host/modules/managed_window.h"
 
 #include "host/modules/message_fields.h"
+#include "host/modules/refusals.h"
 #include "host/shell/window_icon.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <functional>
 
 namespace host::modules {
 
@@ -171,119 +171,200 @@ Result<json> toggleMaximize(ManagedWindow& window) {
 
 } // namespace
 
-Result<json> manageWindow(ManagedWindow& window, std::string_view operation, json const& payload) {
-    double const scale = window.scaleFactor();
-    auto const position = [scale](Point point) {
-        return json{{"x", physical(point.x, scale)}, {"y", physical(point.y, scale)}};
-    };
-    auto const size = [scale](Extent extent) {
+namespace {
+
+// One "manage" call as a table row sees it: the window, the payload, and the scale that turns the
+// window's logical pixels into the page's physical ones.
+struct ManageCall {
+    ManagedWindow& window;
+    json const& payload;
+    double scale;
+
+    json position(Point point) const { return json{{"x", physical(point.x, scale)}, {"y", physical(point.y, scale)}}; }
+    json size(Extent extent) const {
         return json{{"width", physical(extent.width, scale)}, {"height", physical(extent.height, scale)}};
-    };
-    ManagedWindow& w = window;
-    using Run = std::function<Result<json>()>;
-    // In the order of kWindowManageOperations: the queries, then the changes.
-    std::pair<std::string_view, Run> const operations[] = {
-        {"scaleFactor", [&] { return Result<json>(json(scale)); }},
-        {"innerPosition", [&] { return Result<json>(position(w.innerPosition())); }},
-        {"outerPosition", [&] { return Result<json>(position(w.outerPosition())); }},
-        {"innerSize", [&] { return Result<json>(size(w.innerSize())); }},
-        {"outerSize", [&] { return Result<json>(size(w.outerSize())); }},
-        {"isFullscreen", [&] { return Result<json>(json(w.isFullscreen())); }},
-        {"isMinimized", [&] { return Result<json>(json(w.isMinimized())); }},
-        {"isMaximized", [&] { return Result<json>(json(w.isMaximized())); }},
-        {"isFocused", [&] { return Result<json>(json(w.isFocused())); }},
-        {"isDecorated", [&] { return Result<json>(json(w.isDecorated())); }},
-        {"isResizable", [&] { return Result<json>(json(w.isResizable())); }},
-        {"isMaximizable", [&] { return Result<json>(json(w.isMaximizable())); }},
-        {"isMinimizable", [&] { return Result<json>(json(w.isMinimizable())); }},
-        {"isClosable", [&] { return Result<json>(json(w.isClosable())); }},
-        {"isVisible", [&] { return Result<json>(json(w.isVisible())); }},
-        {"title", [&] { return Result<json>(json(w.title())); }},
-        {"currentMonitor", [&] { return Result<json>(optionalMonitorAnswer(w.currentMonitor())); }},
-        {"primaryMonitor", [&] { return Result<json>(optionalMonitorAnswer(w.primaryMonitor())); }},
-        {"availableMonitors",
-         [&] {
-             json monitors = json::array();
-             for (MonitorInfo const& monitor : w.availableMonitors())
-                 monitors.push_back(monitorAnswer(monitor));
-             return Result<json>(monitors);
-         }},
-        {"theme",
-         [&] {
-             auto const theme = w.theme();
-             return Result<json>(theme ? json(*theme) : json(nullptr));
-         }},
-        {"center", [&] { return done(w.center()); }},
-        {"requestUserAttention",
-         [&] {
-             return withPayload(attentionPayload(payload), [&](auto kind) { return w.requestUserAttention(kind); });
-         }},
-        {"setResizable",
-         [&] { return withPayload(booleanPayload(payload), [&](bool on) { return w.setResizable(on); }); }},
-        {"setMaximizable",
-         [&] { return withPayload(booleanPayload(payload), [&](bool on) { return w.setMaximizable(on); }); }},
-        {"setMinimizable",
-         [&] { return withPayload(booleanPayload(payload), [&](bool on) { return w.setMinimizable(on); }); }},
-        {"setClosable",
-         [&] { return withPayload(booleanPayload(payload), [&](bool on) { return w.setClosable(on); }); }},
-        {"setTitle",
-         [&] { return withPayload(stringPayload(payload), [&](std::string const& t) { return w.setTitle(t); }); }},
-        {"maximize", [&] { return done(w.maximize()); }},
-        {"unmaximize", [&] { return done(w.unmaximize()); }},
-        {"toggleMaximize", [&] { return toggleMaximize(w); }},
-        {"minimize", [&] { return done(w.minimize()); }},
-        {"unminimize", [&] { return done(w.unminimize()); }},
-        {"show", [&] { return done(w.show()); }},
-        {"hide", [&] { return done(w.hide()); }},
-        {"close", [&] { return done(w.close()); }},
-        {"setDecorations",
-         [&] { return withPayload(booleanPayload(payload), [&](bool on) { return w.setDecorations(on); }); }},
-        {"setAlwaysOnTop",
-         [&] { return withPayload(booleanPayload(payload), [&](bool on) { return w.setAlwaysOnTop(on); }); }},
-        {"setContentProtected",
-         [&] { return withPayload(booleanPayload(payload), [&](bool on) { return w.setContentProtected(on); }); }},
-        {"setSize", [&] { return withPayload(sizePayload(payload), [&](Extent e) { return w.setSize(e); }); }},
-        {"setMinSize",
-         [&] { return withPayload(optionalSizePayload(payload), [&](auto e) { return w.setMinSize(e); }); }},
-        {"setMaxSize",
-         [&] { return withPayload(optionalSizePayload(payload), [&](auto e) { return w.setMaxSize(e); }); }},
-        {"setPosition", [&] { return withPayload(pointPayload(payload), [&](Point p) { return w.setPosition(p); }); }},
-        {"setFullscreen",
-         [&] { return withPayload(booleanPayload(payload), [&](bool on) { return w.setFullscreen(on); }); }},
-        {"setFocus", [&] { return done(w.setFocus()); }},
-        {"setIcon",
-         [&] {
-             return withPayload(iconPayload(payload), [&](assets::RgbaIcon const& icon) { return w.setIcon(icon); });
-         }},
-        {"setSkipTaskbar",
-         [&] { return withPayload(booleanPayload(payload), [&](bool on) { return w.setSkipTaskbar(on); }); }},
-        {"setCursorGrab",
-         [&] { return withPayload(booleanPayload(payload), [&](bool on) { return w.setCursorGrab(on); }); }},
-        {"setCursorVisible",
-         [&] { return withPayload(booleanPayload(payload), [&](bool on) { return w.setCursorVisible(on); }); }},
-        {"setCursorIcon",
-         [&] {
-             return withPayload(cursorPayload(payload), [&](std::string const& name) { return w.setCursorIcon(name); });
-         }},
-        {"setCursorPosition",
-         [&] { return withPayload(pointPayload(payload), [&](Point p) { return w.setCursorPosition(p); }); }},
-        {"setIgnoreCursorEvents",
-         [&] { return withPayload(booleanPayload(payload), [&](bool on) { return w.setIgnoreCursorEvents(on); }); }},
-        {"startDragging", [&] { return done(w.startDragging()); }},
-        {"print", [&] { return done(w.print()); }},
-        {"__toggleMaximize",
-         [&] {
-             // A double press on a drag region of a window that cannot grow leaves it as it is.
-             if (!w.isResizable() || !w.isMaximizable())
-                 return Result<json>(json(nullptr));
-             return toggleMaximize(w);
-         }},
-    };
-    for (auto const& [name, run] : operations) {
-        if (name == operation)
-            return run();
     }
-    return makeError(ErrorKind::InvalidInput, "unknown window operation `" + std::string(operation) + "`");
+};
+
+struct ManageOperation {
+    std::string_view name;
+    Result<json> (*run)(ManageCall const& call);
+};
+
+Result<json> answer(json value) {
+    return value;
+}
+
+// The one place that names the sub-operations, in the order of kWindowManageOperations: the queries,
+// then the changes.
+constexpr ManageOperation kManageOperations[] = {
+    {"scaleFactor", [](ManageCall const& c) { return answer(c.scale); }},
+    {"innerPosition", [](ManageCall const& c) { return answer(c.position(c.window.innerPosition())); }},
+    {"outerPosition", [](ManageCall const& c) { return answer(c.position(c.window.outerPosition())); }},
+    {"innerSize", [](ManageCall const& c) { return answer(c.size(c.window.innerSize())); }},
+    {"outerSize", [](ManageCall const& c) { return answer(c.size(c.window.outerSize())); }},
+    {"isFullscreen", [](ManageCall const& c) { return answer(c.window.isFullscreen()); }},
+    {"isMinimized", [](ManageCall const& c) { return answer(c.window.isMinimized()); }},
+    {"isMaximized", [](ManageCall const& c) { return answer(c.window.isMaximized()); }},
+    {"isFocused", [](ManageCall const& c) { return answer(c.window.isFocused()); }},
+    {"isDecorated", [](ManageCall const& c) { return answer(c.window.isDecorated()); }},
+    {"isResizable", [](ManageCall const& c) { return answer(c.window.isResizable()); }},
+    {"isMaximizable", [](ManageCall const& c) { return answer(c.window.isMaximizable()); }},
+    {"isMinimizable", [](ManageCall const& c) { return answer(c.window.isMinimizable()); }},
+    {"isClosable", [](ManageCall const& c) { return answer(c.window.isClosable()); }},
+    {"isVisible", [](ManageCall const& c) { return answer(c.window.isVisible()); }},
+    {"title", [](ManageCall const& c) { return answer(c.window.title()); }},
+    {"currentMonitor", [](ManageCall const& c) { return answer(optionalMonitorAnswer(c.window.currentMonitor())); }},
+    {"primaryMonitor", [](ManageCall const& c) { return answer(optionalMonitorAnswer(c.window.primaryMonitor())); }},
+    {"availableMonitors",
+     [](ManageCall const& c) {
+         json monitors = json::array();
+         for (MonitorInfo const& monitor : c.window.availableMonitors())
+             monitors.push_back(monitorAnswer(monitor));
+         return answer(monitors);
+     }},
+    {"theme",
+     [](ManageCall const& c) {
+         auto const theme = c.window.theme();
+         return answer(theme ? json(*theme) : json(nullptr));
+     }},
+    {"center", [](ManageCall const& c) { return done(c.window.center()); }},
+    {"requestUserAttention",
+     [](ManageCall const& c) {
+         return withPayload(attentionPayload(c.payload),
+                            [&](auto kind) { return c.window.requestUserAttention(kind); });
+     }},
+    {"setResizable",
+     [](ManageCall const& c) {
+         return withPayload(booleanPayload(c.payload), [&](bool on) { return c.window.setResizable(on); });
+     }},
+    {"setMaximizable",
+     [](ManageCall const& c) {
+         return withPayload(booleanPayload(c.payload), [&](bool on) { return c.window.setMaximizable(on); });
+     }},
+    {"setMinimizable",
+     [](ManageCall const& c) {
+         return withPayload(booleanPayload(c.payload), [&](bool on) { return c.window.setMinimizable(on); });
+     }},
+    {"setClosable",
+     [](ManageCall const& c) {
+         return withPayload(booleanPayload(c.payload), [&](bool on) { return c.window.setClosable(on); });
+     }},
+    {"setTitle",
+     [](ManageCall const& c) {
+         return withPayload(stringPayload(c.payload), [&](std::string const& t) { return c.window.setTitle(t); });
+     }},
+    {"maximize", [](ManageCall const& c) { return done(c.window.maximize()); }},
+    {"unmaximize", [](ManageCall const& c) { return done(c.window.unmaximize()); }},
+    {"toggleMaximize", [](ManageCall const& c) { return toggleMaximize(c.window); }},
+    {"minimize", [](ManageCall const& c) { return done(c.window.minimize()); }},
+    {"unminimize", [](ManageCall const& c) { return done(c.window.unminimize()); }},
+    {"show", [](ManageCall const& c) { return done(c.window.show()); }},
+    {"hide", [](ManageCall const& c) { return done(c.window.hide()); }},
+    {"close", [](ManageCall const& c) { return done(c.window.close()); }},
+    {"setDecorations",
+     [](ManageCall const& c) {
+         return withPayload(booleanPayload(c.payload), [&](bool on) { return c.window.setDecorations(on); });
+     }},
+    {"setAlwaysOnTop",
+     [](ManageCall const& c) {
+         return withPayload(booleanPayload(c.payload), [&](bool on) { return c.window.setAlwaysOnTop(on); });
+     }},
+    {"setContentProtected",
+     [](ManageCall const& c) {
+         return withPayload(booleanPayload(c.payload), [&](bool on) { return c.window.setContentProtected(on); });
+     }},
+    {"setSize",
+     [](ManageCall const& c) {
+         return withPayload(sizePayload(c.payload), [&](Extent e) { return c.window.setSize(e); });
+     }},
+    {"setMinSize",
+     [](ManageCall const& c) {
+         return withPayload(optionalSizePayload(c.payload), [&](auto e) { return c.window.setMinSize(e); });
+     }},
+    {"setMaxSize",
+     [](ManageCall const& c) {
+         return withPayload(optionalSizePayload(c.payload), [&](auto e) { return c.window.setMaxSize(e); });
+     }},
+    {"setPosition",
+     [](ManageCall const& c) {
+         return withPayload(pointPayload(c.payload), [&](Point p) { return c.window.setPosition(p); });
+     }},
+    {"setFullscreen",
+     [](ManageCall const& c) {
+         return withPayload(booleanPayload(c.payload), [&](bool on) { return c.window.setFullscreen(on); });
+     }},
+    {"setFocus", [](ManageCall const& c) { return done(c.window.setFocus()); }},
+    {"setIcon",
+     [](ManageCall const& c) {
+         return withPayload(iconPayload(c.payload),
+                            [&](assets::RgbaIcon const& icon) { return c.window.setIcon(icon); });
+     }},
+    {"setSkipTaskbar",
+     [](ManageCall const& c) {
+         return withPayload(booleanPayload(c.payload), [&](bool on) { return c.window.setSkipTaskbar(on); });
+     }},
+    {"setCursorGrab",
+     [](ManageCall const& c) {
+         return withPayload(booleanPayload(c.payload), [&](bool on) { return c.window.setCursorGrab(on); });
+     }},
+    {"setCursorVisible",
+     [](ManageCall const& c) {
+         return withPayload(booleanPayload(c.payload), [&](bool on) { return c.window.setCursorVisible(on); });
+     }},
+    {"setCursorIcon",
+     [](ManageCall const& c) {
+         return withPayload(cursorPayload(c.payload),
+                            [&](std::string const& name) { return c.window.setCursorIcon(name); });
+     }},
+    {"setCursorPosition",
+     [](ManageCall const& c) {
+         return withPayload(pointPayload(c.payload), [&](Point p) { return c.window.setCursorPosition(p); });
+     }},
+    {"setIgnoreCursorEvents",
+     [](ManageCall const& c) {
+         return withPayload(booleanPayload(c.payload), [&](bool on) { return c.window.setIgnoreCursorEvents(on); });
+     }},
+    {"startDragging", [](ManageCall const& c) { return done(c.window.startDragging()); }},
+    {"print", [](ManageCall const& c) { return done(c.window.print()); }},
+    {"__toggleMaximize",
+     [](ManageCall const& c) {
+         // A double press on a drag region of a window that cannot grow leaves it as it is.
+         if (!c.window.isResizable() || !c.window.isMaximizable())
+             return answer(nullptr);
+         return toggleMaximize(c.window);
+     }},
+};
+
+constexpr auto manageOperationNames() {
+    std::array<std::string_view, std::size(kManageOperations)> names{};
+    for (std::size_t index = 0; index < names.size(); ++index)
+        names[index] = kManageOperations[index].name;
+    return names;
+}
+
+} // namespace
+
+constexpr std::array<std::string_view, 54> kWindowManageOperations = manageOperationNames();
+static_assert(kWindowManageOperations[kWindowQueryCount - 1] == "theme" &&
+                  kWindowManageOperations[kWindowQueryCount] == "center",
+              "the queries come first");
+
+std::string windowOperationRefusal(std::string_view name) {
+    return notInAllowList(name == "__toggleDevtools" ? kDevtoolsAllowListName : kWindowAllowListName);
+}
+
+Result<json> manageWindow(ManagedWindow& window, std::size_t operation, json const& payload) {
+    if (operation >= std::size(kManageOperations))
+        return makeError(ErrorKind::Refused, windowOperationRefusal(""));
+    return kManageOperations[operation].run(ManageCall{window, payload, window.scaleFactor()});
+}
+
+Result<json> manageWindow(ManagedWindow& window, std::string_view operation, json const& payload) {
+    auto const found = std::find(kWindowManageOperations.begin(), kWindowManageOperations.end(), operation);
+    if (found == kWindowManageOperations.end())
+        return makeError(ErrorKind::Refused, windowOperationRefusal(operation));
+    return manageWindow(window, static_cast<std::size_t>(found - kWindowManageOperations.begin()), payload);
 }
 
 namespace {

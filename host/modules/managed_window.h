@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -109,12 +111,27 @@ class ManagedWindow {
     virtual Result<void> print() = 0;
 };
 
-// Runs the "manage" sub-operation `operation` (one of kWindowManageOperations) with `payload` (null when
+// The sub-operations of Window "manage", in order: 20 queries ("scaleFactor" to "theme"), then 34 changes
+// ("center" to "print", and "__toggleMaximize"). The names are those of the table in managed_window.cpp
+// that runs them; a call carries the place of its name in this list.
+extern std::array<std::string_view, 54> const kWindowManageOperations;
+inline constexpr std::size_t kWindowQueryCount = 20;
+
+// The refusal of a Window operation or "manage" sub-operation that this host lacks: the allow-list
+// refusal naming "window" ("devtools" for "__toggleDevtools").
+std::string windowOperationRefusal(std::string_view name);
+
+// Runs the "manage" sub-operation at `operation` in kWindowManageOperations with `payload` (null when
 // the call has none) on `window`, and returns the page's answer: for the queries as docs/page-api.md
 // gives them (positions and sizes in physical pixels, rounded), null for every change.
 // "toggleMaximize" maximizes or restores; "__toggleMaximize" (the drag regions' double press) does so
-// only for a resizable, maximizable window. Refuses a payload of the wrong type or range with the
-// decoder's texts naming `payload`, and passes a failed change's error on. Main thread.
+// only for a resizable, maximizable window. Refuses a place outside the list with
+// windowOperationRefusal, a payload of the wrong type or range with the decoder's texts naming
+// `payload`, and passes a failed change's error on. Main thread.
+Result<nlohmann::json> manageWindow(ManagedWindow& window, std::size_t operation, nlohmann::json const& payload);
+
+// The same, the sub-operation given by its name; a name outside the list is refused with
+// windowOperationRefusal.
 Result<nlohmann::json> manageWindow(ManagedWindow& window, std::string_view operation, nlohmann::json const& payload);
 
 // Reads the options of "createWebview" into the settings of a new window: `label` (already checked by

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "host/bridge/invoke_call.h"
+#include "host/modules/managed_window.h"
 
 #include <nlohmann/json.hpp>
 
@@ -22,73 +23,23 @@ inline constexpr std::string_view kNotificationModule = "Notification";
 inline constexpr std::string_view kGlobalShortcutModule = "GlobalShortcut";
 inline constexpr std::string_view kClipboardModule = "Clipboard";
 
+// Each module's operations: the names as the page sends them, and the enum that the module reads them
+// into (readOperation in operation_table.h), in the same order.
+enum class WindowOperation { CreateWebview, Manage };
 inline constexpr std::array<std::string_view, 2> kWindowOperations = {"createWebview", "manage"};
+// The 54 sub-operations of "manage" are kWindowManageOperations (managed_window.h), named once in the
+// table that runs them.
 
-// The sub-operations of Window "manage", in order: 20 queries, then 34 changes.
-inline constexpr std::array<std::string_view, 54> kWindowManageOperations = {
-    "scaleFactor",
-    "innerPosition",
-    "outerPosition",
-    "innerSize",
-    "outerSize",
-    "isFullscreen",
-    "isMinimized",
-    "isMaximized",
-    "isFocused",
-    "isDecorated",
-    "isResizable",
-    "isMaximizable",
-    "isMinimizable",
-    "isClosable",
-    "isVisible",
-    "title",
-    "currentMonitor",
-    "primaryMonitor",
-    "availableMonitors",
-    "theme",
-    "center",
-    "requestUserAttention",
-    "setResizable",
-    "setMaximizable",
-    "setMinimizable",
-    "setClosable",
-    "setTitle",
-    "maximize",
-    "unmaximize",
-    "toggleMaximize",
-    "minimize",
-    "unminimize",
-    "show",
-    "hide",
-    "close",
-    "setDecorations",
-    "setAlwaysOnTop",
-    "setContentProtected",
-    "setSize",
-    "setMinSize",
-    "setMaxSize",
-    "setPosition",
-    "setFullscreen",
-    "setFocus",
-    "setIcon",
-    "setSkipTaskbar",
-    "setCursorGrab",
-    "setCursorVisible",
-    "setCursorIcon",
-    "setCursorPosition",
-    "setIgnoreCursorEvents",
-    "startDragging",
-    "print",
-    "__toggleMaximize",
-};
-inline constexpr std::size_t kWindowQueryCount = 20;
-
+enum class DialogOperation { Open, Save, Message, Ask, Confirm };
 inline constexpr std::array<std::string_view, 5> kDialogOperations = {"openDialog", "saveDialog", "messageDialog",
                                                                       "askDialog", "confirmDialog"};
+enum class NotificationOperation { Notify, RequestPermission, IsPermissionGranted };
 inline constexpr std::array<std::string_view, 3> kNotificationOperations = {
     "notification", "requestNotificationPermission", "isNotificationPermissionGranted"};
+enum class GlobalShortcutOperation { Register, RegisterAll, Unregister, UnregisterAll, IsRegistered };
 inline constexpr std::array<std::string_view, 5> kGlobalShortcutOperations = {"register", "registerAll", "unregister",
                                                                               "unregisterAll", "isRegistered"};
+enum class ClipboardOperation { WriteText, ReadText };
 inline constexpr std::array<std::string_view, 2> kClipboardOperations = {"writeText", "readText"};
 
 // Refusals of the native modules' own rules (docs/page-api.md names them).

@@ -4,6 +4,7 @@
 #include "host/bridge/reply_responder.h"
 #include "host/modules/event_delivery.h"
 #include "host/modules/message_fields.h"
+#include "host/modules/operation_table.h"
 
 #include <algorithm>
 
@@ -70,54 +71,61 @@ void ShortcutRegistry::remove(Accelerator const& accelerator) {
 }
 
 void ShortcutRegistry::handle(bridge::InvokeCall const& call, NativeMessage const& message) {
+    auto const operation = readOperation<GlobalShortcutOperation>(kGlobalShortcutOperations, message.operation);
+    if (!operation)
+        return settleWith(call, operation.error());
     MessageFields const fields(message.message);
-    std::string const& operation = message.operation;
-    if (operation == "register" || operation == "registerAll") {
-        auto handler = fields.unsignedInteger("handler");
-        if (!handler)
-            return settleWith(call, handler.error());
-        std::vector<std::string> texts;
-        if (operation == "register") {
-            auto text = fields.string("shortcut");
-            if (!text)
-                return settleWith(call, text.error());
-            texts.push_back(std::move(*text));
-        } else {
-            auto list = shortcutList(fields);
-            if (!list)
-                return settleWith(call, list.error());
-            texts = std::move(*list);
-        }
-        std::vector<Accelerator> added;
-        for (std::string const& text : texts) {
-            if (auto registered = add(call.window, text, *handler); !registered) {
-                for (Accelerator const& accelerator : added)
-                    remove(accelerator);
-                return settleWith(call, registered.error());
-            }
-            added.push_back(m_entries.back().accelerator);
-        }
-        return settleWith(call, nlohmann::json(nullptr));
-    }
-    if (operation == "unregisterAll") {
+    switch (*operation) {
+    case GlobalShortcutOperation::Register:
+    case GlobalShortcutOperation::RegisterAll:
+        return registerShortcuts(call, fields, *operation == GlobalShortcutOperation::RegisterAll);
+    case GlobalShortcutOperation::UnregisterAll:
         while (!m_entries.empty())
             remove(m_entries.back().accelerator);
         return settleWith(call, nlohmann::json(nullptr));
-    }
-    // "unregister" and "isRegistered" name one shortcut.
-    auto text = fields.string("shortcut");
-    if (!text)
-        return settleWith(call, text.error());
-    auto accelerator = parseAccelerator(*text);
-    if (!accelerator)
-        return settleWith(call, accelerator.error());
-    if (operation == "isRegistered")
-        return settleWith(call, nlohmann::json(holds(*accelerator)));
-    if (operation == "unregister") {
+    case GlobalShortcutOperation::Unregister:
+    case GlobalShortcutOperation::IsRegistered: {
+        // Both name one shortcut.
+        auto text = fields.string("shortcut");
+        if (!text)
+            return settleWith(call, text.error());
+        auto accelerator = parseAccelerator(*text);
+        if (!accelerator)
+            return settleWith(call, accelerator.error());
+        if (*operation == GlobalShortcutOperation::IsRegistered)
+            return settleWith(call, nlohmann::json(holds(*accelerator)));
         remove(*accelerator);
         return settleWith(call, nlohmann::json(nullptr));
     }
-    settleWith(call, makeError(ErrorKind::InvalidInput, unknownOperation(operation, kGlobalShortcutOperations)));
+    }
+}
+
+void ShortcutRegistry::registerShortcuts(bridge::InvokeCall const& call, MessageFields const& fields, bool all) {
+    auto handler = fields.unsignedInteger("handler");
+    if (!handler)
+        return settleWith(call, handler.error());
+    std::vector<std::string> texts;
+    if (!all) {
+        auto text = fields.string("shortcut");
+        if (!text)
+            return settleWith(call, text.error());
+        texts.push_back(std::move(*text));
+    } else {
+        auto list = shortcutList(fields);
+        if (!list)
+            return settleWith(call, list.error());
+        texts = std::move(*list);
+    }
+    std::vector<Accelerator> added;
+    for (std::string const& text : texts) {
+        if (auto registered = add(call.window, text, *handler); !registered) {
+            for (Accelerator const& accelerator : added)
+                remove(accelerator);
+            return settleWith(call, registered.error());
+        }
+        added.push_back(m_entries.back().accelerator);
+    }
+    settleWith(call, nlohmann::json(nullptr));
 }
 
 bool ShortcutRegistry::pressed(Accelerator const& accelerator) {

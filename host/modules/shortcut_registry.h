@@ -6,6 +6,7 @@
 #include "host/base/result.h"
 #include "host/bridge/invoke_call.h"
 #include "host/modules/accelerator.h"
+#include "host/modules/message_fields.h"
 #include "host/modules/native_modules.h"
 #include "host/shell/window.h"
 
@@ -42,9 +43,10 @@ class ShortcutRegistry {
 
     // Runs one GlobalShortcut call ("register", "registerAll", "unregister", "unregisterAll",
     // "isRegistered", with the fields of docs/page-api.md) and settles it before returning. Refuses an
-    // ill-formed field with the decoder's texts, an accelerator that does not read with its text, and a
-    // shortcut that is taken with shortcutTakenRefusal. "registerAll" holds all or none: when one
-    // shortcut fails, those it registered before are let go again. Main thread.
+    // ill-formed field with the decoder's texts, an accelerator that does not read with its text, a
+    // shortcut that is taken with shortcutTaken, and an operation the module lacks with the decoder's
+    // unknownOperation text. "registerAll" holds all or none: when one shortcut fails, those it
+    // registered before are let go again. Main thread.
     void handle(bridge::InvokeCall const& call, NativeMessage const& message);
 
     // A press of `accelerator`: delivers kGlobalShortcutEvent, with the shortcut text as it was
@@ -63,6 +65,8 @@ class ShortcutRegistry {
         std::uint64_t handler;
     };
 
+    // "register" (one `shortcut`) or, with `all`, "registerAll" (the `shortcuts` list); settles `call`.
+    void registerShortcuts(bridge::InvokeCall const& call, MessageFields const& fields, bool all);
     Result<void> add(shell::WindowHandle const& window, std::string const& text, std::uint64_t handler);
     void remove(Accelerator const& accelerator);
 

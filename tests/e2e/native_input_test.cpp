@@ -141,5 +141,33 @@ TEST_F(NativeInputTest, ClipboardTextTravelsBothWays) {
     waitpid(xclip, &status, 0);
 }
 
+TEST_F(NativeInputTest, AnUnknownNativeOperationIsRefusedAndDoesNothing) {
+    struct Case {
+        char const* module;
+        char const* message;
+        char const* refusal;
+    };
+    Case const cases[] = {
+        {"Clipboard", "{cmd: 'writeImage', data: 'not written'}",
+         "unknown operation `writeImage`, expected one of `writeText`, `readText`"},
+        {"Dialog", "{cmd: 'OpenDialog', message: 'not shown'}",
+         "unknown operation `OpenDialog`, expected one of `openDialog`, `saveDialog`, `messageDialog`, `askDialog`, "
+         "`confirmDialog`"},
+        {"Notification", "{cmd: 'notify', options: {title: 'not sent'}}",
+         "unknown operation `notify`, expected one of `notification`, `requestNotificationPermission`, "
+         "`isNotificationPermissionGranted`"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.module);
+        PageAnswer const answer = run(std::string("return __HOST__.invoke('host', {__hostModule: '") + c.module +
+                                      "', message: " + c.message + "})");
+        EXPECT_FALSE(answer.ok);
+        EXPECT_EQ(answer.value, c.refusal);
+    }
+    // The clipboard write it resembles did not happen.
+    EXPECT_EQ(run("return __HOST__.clipboard.readText()").value, nullptr);
+    EXPECT_NE(toolOutput({"xclip", "-selection", "clipboard", "-o"}), std::optional<std::string>("not written"));
+}
+
 } // namespace
 } // namespace host::testing

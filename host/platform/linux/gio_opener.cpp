@@ -3,17 +3,7 @@
 
 #include <gio/gio.h>
 
-#include <memory>
-
 namespace host::gtk {
-
-namespace {
-
-struct ErrorDeleter {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-
-} // namespace
 
 std::string const& GioOpener::operationName() const {
     static std::string const kName = "g_app_info_launch_default_for_uri";
@@ -21,9 +11,8 @@ std::string const& GioOpener::operationName() const {
 }
 
 Result<void> GioOpener::open(std::string const& address) {
-    GError* rawError = nullptr;
-    gboolean const launched = g_app_info_launch_default_for_uri(address.c_str(), nullptr, &rawError);
-    std::unique_ptr<GError, ErrorDeleter> error(rawError);
+    g_autoptr(GError) error = nullptr;
+    gboolean const launched = g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error);
     if (launched)
         return {};
     std::string message = error ? error->message : "the default handler could not be started";

@@ -1,12 +1,25 @@
-// A move-only owner of one GObject reference. The two ways in name the reference rule of the call that
-// gave the pointer:
+// Owners for what the platform layer gets from GLib and hands to it. One rule for each kind:
+//
+// - A GObject (a D-Bus connection, a pixbuf, a cursor, a web view) is held by GObjectPtr. The two ways in
+//   name the reference rule of the call that gave the pointer:
 //
 //     auto view = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(webkit_web_view_new()));  // transfer full
 //     auto settings = GObjectPtr<WebKitSettings>::retain(webkit_web_view_get_settings(view.get()));  // borrowed
+//
+// - Every other GLib value in a local scope (GError, GVariant, GBytes, strings and string vectors) is
+//   held by GLib's own owners, g_autoptr, g_auto and g_autofree, and handed on with g_steal_pointer:
+//
+//     g_autoptr(GError) error = nullptr;
+//     g_autoptr(GVariant) reply = g_dbus_connection_call_finish(connection, result, &error);
+//
+// - A C++ object handed to GLib as callback data leaves its std::unique_ptr at the call that hands it
+//   over (.release()), and GLib destroys it through destroyHanded (or destroyHandedClosure for a
+//   signal's data); a callback that ends its life takes it back into a std::unique_ptr.
 #pragma once
 
 #include <glib-object.h>
 
+#include <memory>
 #include <utility>
 
 namespace host::gtk {
@@ -58,5 +71,15 @@ template <typename T> class GObjectPtr {
   private:
     T* m_object = nullptr;
 };
+
+// The GDestroyNotify of a C++ object that was handed to GLib from a std::unique_ptr<T>.
+template <typename T> void destroyHanded(gpointer data) noexcept {
+    std::unique_ptr<T> const owned(static_cast<T*>(data));
+}
+
+// The same, as the GClosureNotify of a signal handler's data.
+template <typename T> void destroyHandedClosure(gpointer data, GClosure*) noexcept {
+    std::unique_ptr<T> const owned(static_cast<T*>(data));
+}
 
 } // namespace host::gtk

@@ -166,7 +166,8 @@ TEST(ManageWindow, EveryOperationOfTheListIsServed) {
         if (payload.is_null() && operation.rfind("set", 0) == 0 && operation != "setMinSize" &&
             operation != "setMaxSize" && operation != "setFocus")
             payload = true;
-        auto const answer = manageWindow(window, operation, payload);
+        // By its place in the list, as the window module runs it.
+        auto const answer = manageWindow(window, index, payload);
         ASSERT_TRUE(answer) << answer.error().text;
         if (index >= kWindowQueryCount) {
             EXPECT_EQ(*answer, nullptr);
@@ -288,6 +289,38 @@ TEST(ManageWindow, TogglesAndFailures) {
     auto const failed = manageWindow(grabbing, "setCursorGrab", true);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().text, "failed to grab the cursor");
+}
+
+TEST(ManageWindow, RefusesSubOperationsItLacksWithTheAllowListRefusal) {
+    std::string const window = "'window' not in the allowlist (docs/page-api.md#allow-list)";
+    struct Case {
+        char const* name;
+        std::string operation;
+        std::string refusal;
+    };
+    Case const cases[] = {
+        {"unknown", "fly", window},
+        {"empty", "", window},
+        {"another case", "SetTitle", window},
+        {"a trailing blank", "setTitle ", window},
+        {"an embedded NUL", std::string("close\0", 6), window},
+        {"the operation above it", "manage", window},
+        {"developer tools", "__toggleDevtools", "'devtools' not in the allowlist (docs/page-api.md#allow-list)"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingWindow recording;
+        auto const answer = manageWindow(recording, c.operation, true);
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error().text, c.refusal);
+        EXPECT_TRUE(recording.changes.empty());
+    }
+    // A place past the list never runs the last row or any other.
+    RecordingWindow recording;
+    auto const past = manageWindow(recording, kWindowManageOperations.size(), nullptr);
+    ASSERT_FALSE(past);
+    EXPECT_EQ(past.error().text, window);
+    EXPECT_TRUE(recording.changes.empty());
 }
 
 TEST(WebviewOptions, ReadIntoWindowSettings) {

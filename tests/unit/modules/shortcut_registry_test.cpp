@@ -178,6 +178,10 @@ TEST_F(ShortcutRegistryTest, IllFormedFieldsAreRefusedWithTheDecodersTexts) {
         {"a negative handler",
          {{"cmd", "register"}, {"shortcut", "Ctrl+K"}, {"handler", -1}},
          "invalid value for field `handler`: expected an unsigned integer"},
+        {"an operation the module lacks",
+         {{"cmd", "Register"}, {"shortcut", "Ctrl+K"}, {"handler", 1}},
+         "unknown operation `Register`, expected one of `register`, `registerAll`, `unregister`, `unregisterAll`, "
+         "`isRegistered`"},
         {"isRegistered of a text that does not read",
          {{"cmd", "isRegistered"}, {"shortcut", "Ctrl+"}},
          "invalid shortcut `Ctrl+`: expected modifiers and one key joined with `+`"},

@@ -3,6 +3,7 @@
 
 #include "host/bridge/reply_responder.h"
 #include "host/modules/message_fields.h"
+#include "host/modules/operation_table.h"
 
 #include <gtk/gtk.h>
 
@@ -26,16 +27,24 @@ void onTextReceived(GtkClipboard*, gchar const* text, gpointer data) noexcept {
 } // namespace
 
 void ClipboardModule::handle(bridge::InvokeCall call, modules::NativeMessage const& message) {
-    if (message.operation == "readText") {
+    auto const operation =
+        modules::readOperation<modules::ClipboardOperation>(modules::kClipboardOperations, message.operation);
+    if (!operation)
+        return bridge::settleWith(call, operation.error());
+    switch (*operation) {
+    case modules::ClipboardOperation::ReadText:
         // The answer comes from the owning program through the loop; GTK converts any text form to UTF-8.
-        gtk_clipboard_request_text(desktopClipboard(), onTextReceived, new bridge::InvokeCall(std::move(call)));
+        gtk_clipboard_request_text(desktopClipboard(), onTextReceived,
+                                   std::make_unique<bridge::InvokeCall>(std::move(call)).release());
         return;
+    case modules::ClipboardOperation::WriteText: {
+        auto text = modules::MessageFields(message.message).string("data");
+        if (!text)
+            return bridge::settle(call, Outcome::rejected(text.error().text));
+        gtk_clipboard_set_text(desktopClipboard(), text->data(), static_cast<gint>(text->size()));
+        return bridge::settle(call, Outcome::resolved(nullptr));
     }
-    auto text = modules::MessageFields(message.message).string("data");
-    if (!text)
-        return bridge::settle(call, Outcome::rejected(text.error().text));
-    gtk_clipboard_set_text(desktopClipboard(), text->data(), static_cast<gint>(text->size()));
-    bridge::settle(call, Outcome::resolved(nullptr));
+    }
 }
 
 } // namespace host::gtk

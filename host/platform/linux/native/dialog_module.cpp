@@ -4,6 +4,8 @@
 
 #include "host/bridge/reply_responder.h"
 #include "host/modules/dialog_requests.h"
+#include "host/modules/operation_table.h"
+#include "host/platform/linux/gobject_ptr.h"
 
 #include <filesystem>
 #include <memory>
@@ -19,7 +21,7 @@ using bridge::Outcome;
 using modules::FileDialogRequest;
 using modules::MessageDialogRequest;
 
-enum class DialogKind { Message, Ask, Confirm, Open, Save };
+using DialogKind = modules::DialogOperation;
 
 // One shown dialog and the call it answers.
 struct PendingDialog {
@@ -49,12 +51,16 @@ struct PendingDialog {
     }
 };
 
+// A list of file names from GLib: the list and every name in it are ours.
+struct FileNameListFree {
+    void operator()(GSList* names) const { g_slist_free_full(names, g_free); }
+};
+
 std::vector<std::filesystem::path> chosenPaths(GtkFileChooser* chooser) {
     std::vector<std::filesystem::path> paths;
-    GSList* names = gtk_file_chooser_get_filenames(chooser);
-    for (GSList* item = names; item; item = item->next)
+    std::unique_ptr<GSList, FileNameListFree> const names(gtk_file_chooser_get_filenames(chooser));
+    for (GSList* item = names.get(); item; item = item->next)
         paths.emplace_back(static_cast<char const*>(item->data));
-    g_slist_free_full(names, g_free);
     return paths;
 }
 
@@ -82,14 +88,11 @@ void onDialogResponse(GtkDialog* dialog, gint response, gpointer data) noexcept 
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-void releasePending(gpointer data, GClosure*) noexcept {
-    delete static_cast<PendingDialog*>(data);
-}
-
 // Hands `pending` to `dialog`, makes it modal to `parent` and shows it.
 void present(GtkWidget* dialog, GtkWindow* parent, std::unique_ptr<PendingDialog> pending) {
-    g_signal_connect_data(dialog, "response", G_CALLBACK(onDialogResponse), pending.release(), releasePending,
-                          static_cast<GConnectFlags>(0));
+    // The dialog owns `pending` from here and destroys it with its handlers.
+    g_signal_connect_data(dialog, "response", G_CALLBACK(onDialogResponse), pending.release(),
+                          destroyHandedClosure<PendingDialog>, static_cast<GConnectFlags>(0));
     if (parent)
         gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
@@ -175,12 +178,10 @@ void showFileDialog(DialogKind kind, GtkWindow* parent, std::unique_ptr<PendingD
 } // namespace
 
 void DialogModule::handle(bridge::InvokeCall call, modules::NativeMessage const& message) {
-    std::string const& operation = message.operation;
-    DialogKind const kind = operation == "openDialog"      ? DialogKind::Open
-                            : operation == "saveDialog"    ? DialogKind::Save
-                            : operation == "askDialog"     ? DialogKind::Ask
-                            : operation == "confirmDialog" ? DialogKind::Confirm
-                                                           : DialogKind::Message;
+    auto const operation = modules::readOperation<DialogKind>(modules::kDialogOperations, message.operation);
+    if (!operation)
+        return bridge::settleWith(call, operation.error());
+    DialogKind const kind = *operation;
     GtkWindow* const parent = call.window ? m_lookup(*call.window) : nullptr;
     auto pending = std::make_unique<PendingDialog>(kind, std::move(call));
 

@@ -7,6 +7,7 @@
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace host::gtk {
@@ -39,24 +40,20 @@ bool isOwnDrag(GdkDragContext* context) {
 }
 
 GdkAtom uriListTarget(GtkWidget* widget, GdkDragContext* context) {
-    GtkTargetList* wanted = gtk_target_list_new(nullptr, 0);
+    g_autoptr(GtkTargetList) wanted = gtk_target_list_new(nullptr, 0);
     gtk_target_list_add(wanted, gdk_atom_intern_static_string(kUriListTarget), 0, 0);
-    GdkAtom const target = gtk_drag_dest_find_target(widget, context, wanted);
-    gtk_target_list_unref(wanted);
-    return target;
+    return gtk_drag_dest_find_target(widget, context, wanted);
 }
 
 std::vector<std::filesystem::path> filePaths(GtkSelectionData* selection) {
     std::vector<std::filesystem::path> paths;
-    gchar** uris = gtk_selection_data_get_uris(selection);
+    g_auto(GStrv) uris = gtk_selection_data_get_uris(selection);
     for (gchar** uri = uris; uri && *uri; ++uri) {
         // Only local files count; other addresses (a link dragged from a browser) make no file list.
-        if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
+        g_autofree gchar* path = g_filename_from_uri(*uri, nullptr, nullptr);
+        if (path)
             paths.emplace_back(path);
-            g_free(path);
-        }
     }
-    g_strfreev(uris);
     return paths;
 }
 
@@ -160,10 +157,9 @@ void onDragDataReceived(GtkWidget* widget, GdkDragContext* context, gint, gint, 
 }
 
 void releaseTarget(gpointer data) noexcept {
-    auto* target = static_cast<DropTarget*>(data);
+    std::unique_ptr<DropTarget> const target(static_cast<DropTarget*>(data));
     if (target->leaveSource)
         g_source_remove(target->leaveSource);
-    delete target;
 }
 
 } // namespace

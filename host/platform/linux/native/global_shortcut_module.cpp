@@ -8,6 +8,8 @@
 #include <memory>
 #include <utility>
 
+#include "host/platform/linux/gobject_ptr.h"
+
 namespace host::gtk {
 
 namespace {
@@ -24,10 +26,6 @@ struct Binding {
 void onKeyPressed(char const*, void* data) noexcept {
     auto const& binding = *static_cast<Binding const*>(data);
     binding.grabber->pressed(binding.accelerator);
-}
-
-void releaseBinding(gpointer data) noexcept {
-    delete static_cast<Binding*>(data);
 }
 
 // The X key names of the accelerator keys that are not a letter, digit or function key.
@@ -77,13 +75,11 @@ bool keyboardHas(std::string const& symbolName) {
     guint const keyval = gdk_keyval_from_name(symbolName.c_str());
     if (keyval == GDK_KEY_VoidSymbol)
         return false;
-    GdkKeymapKey* keys = nullptr;
+    g_autofree GdkKeymapKey* keys = nullptr;
     gint count = 0;
-    bool const found = gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval,
-                                                         &keys, &count) &&
-                       count > 0;
-    g_free(keys);
-    return found;
+    return gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys,
+                                             &count) &&
+           count > 0;
 }
 
 } // namespace
@@ -124,8 +120,9 @@ Result<void> KeybinderGrabber::grab(Accelerator const& accelerator) {
     std::string const text = keybinderText(accelerator);
     auto binding = std::make_unique<Binding>(Binding{this, accelerator});
     // A failed bind keeps nothing and never calls the notify function, so `binding` stays ours then.
-    if (!keybinder_bind_full(text.c_str(), onKeyPressed, binding.get(), releaseBinding))
+    if (!keybinder_bind_full(text.c_str(), onKeyPressed, binding.get(), destroyHanded<Binding>))
         return makeError(ErrorKind::Refused, std::string(kKeysHeldElsewhere));
+    // The keybinder owns it now and destroys it on unbinding.
     binding.release();
     return {};
 }

@@ -5,7 +5,10 @@
 #include <webkit2/webkit2.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
+
+#include "host/platform/linux/gobject_ptr.h"
 
 namespace host::gtk {
 
@@ -19,6 +22,10 @@ constexpr std::string_view kNoPointer = "no pointer device to act on";
 constexpr std::string_view kNoPress = "startDragging needs a pressed mouse button";
 constexpr std::string_view kGrabFailed = "failed to grab the cursor";
 constexpr std::string_view kNotShown = "the window is not shown";
+
+struct RegionDestroy {
+    void operator()(cairo_region_t* region) const { cairo_region_destroy(region); }
+};
 
 int pixels(double logical) {
     return static_cast<int>(std::lround(logical));
@@ -180,10 +187,9 @@ std::vector<MonitorInfo> GtkManagedWindow::availableMonitors() const {
 std::optional<std::string> GtkManagedWindow::theme() const {
     GtkSettings* settings = gtk_widget_get_settings(GTK_WIDGET(m_window));
     gboolean preferDark = FALSE;
-    char* themeName = nullptr;
+    g_autofree char* themeName = nullptr;
     g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name", &themeName, nullptr);
     std::string const name = themeName ? themeName : "";
-    g_free(themeName);
     // GTK themes name their dark variants so ("Adwaita-dark"); the preference picks the dark variant.
     std::string lower = name;
     for (char& c : lower)
@@ -279,7 +285,7 @@ Result<void> GtkManagedWindow::hide() {
 
 Result<void> GtkManagedWindow::close() {
     // Later, from the loop: the call that asked is answered first, in the page that is about to go.
-    g_idle_add(closeWhenIdle, new std::shared_ptr<NativeWindow>(m_native));
+    g_idle_add(closeWhenIdle, std::make_unique<std::shared_ptr<NativeWindow>>(m_native).release());
     return {};
 }
 
@@ -353,12 +359,11 @@ Result<void> GtkManagedWindow::setFocus() {
 }
 
 Result<void> GtkManagedWindow::setIcon(assets::RgbaIcon const& icon) {
-    GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                                  static_cast<int>(icon.height), static_cast<int>(icon.width) * 4);
-    g_bytes_unref(bytes);
-    gtk_window_set_icon(m_window, pixbuf);
-    g_object_unref(pixbuf);
+    g_autoptr(GBytes) bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    auto const pixbuf = GObjectPtr<GdkPixbuf>::adopt(
+        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                  static_cast<int>(icon.height), static_cast<int>(icon.width) * 4));
+    gtk_window_set_icon(m_window, pixbuf.get());
     return {};
 }
 
@@ -398,10 +403,9 @@ Result<void> GtkManagedWindow::setCursorIcon(std::string_view cssName) {
     GdkWindow* window = view ? gtk_widget_get_window(GTK_WIDGET(view)) : gdkWindow();
     if (!window)
         return makeError(ErrorKind::System, std::string(kNotShown));
-    GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(window), std::string(cssName).c_str());
-    gdk_window_set_cursor(window, cursor);
-    if (cursor)
-        g_object_unref(cursor);
+    auto const cursor = GObjectPtr<GdkCursor>::adopt(
+        gdk_cursor_new_from_name(gdk_window_get_display(window), std::string(cssName).c_str()));
+    gdk_window_set_cursor(window, cursor.get());
     return {};
 }
 
@@ -423,10 +427,8 @@ Result<void> GtkManagedWindow::setIgnoreCursorEvents(bool on) {
     if (!window)
         return makeError(ErrorKind::System, std::string(kNotShown));
     // An empty input shape lets every pointer event through to what lies below; none restores it.
-    cairo_region_t* empty = on ? cairo_region_create() : nullptr;
-    gdk_window_input_shape_combine_region(window, empty, 0, 0);
-    if (empty)
-        cairo_region_destroy(empty);
+    std::unique_ptr<cairo_region_t, RegionDestroy> const empty(on ? cairo_region_create() : nullptr);
+    gdk_window_input_shape_combine_region(window, empty.get(), 0, 0);
     return {};
 }
 

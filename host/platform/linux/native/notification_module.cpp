@@ -4,6 +4,8 @@
 
 #include "host/bridge/reply_responder.h"
 #include "host/modules/notification_request.h"
+#include "host/modules/operation_table.h"
+#include "host/platform/linux/gobject_ptr.h"
 
 #include <gio/gio.h>
 
@@ -21,25 +23,21 @@ constexpr char kBusName[] = "org.freedesktop.DBus";
 constexpr char kBusPath[] = "/org/freedesktop/DBus";
 constexpr char kNotificationPath[] = "/org/freedesktop/Notifications";
 
-enum class Question { Notify, IsGranted, RequestPermission };
+using Question = modules::NotificationOperation;
 
 struct PendingNotification {
     Question question;
     bridge::InvokeCall call;
     modules::NotificationRequest request;
     std::string applicationName;
-    GDBusConnection* connection = nullptr; // our reference, once the bus is reached
+    GObjectPtr<GDBusConnection> connection; // once the bus is reached
 
     PendingNotification(Question asked, bridge::InvokeCall invokeCall) : question(asked), call(std::move(invokeCall)) {}
     PendingNotification(PendingNotification const&) = delete;
     PendingNotification& operator=(PendingNotification const&) = delete;
-    ~PendingNotification() {
-        if (connection)
-            g_object_unref(connection);
-    }
 
     void answerPermission(bool reachable) {
-        if (question == Question::IsGranted)
+        if (question == Question::IsPermissionGranted)
             bridge::settle(call, Outcome::resolved(reachable));
         else
             bridge::settle(call, Outcome::resolved(reachable ? "granted" : "denied"));
@@ -54,11 +52,6 @@ struct PendingNotification {
 };
 
 using PendingPointer = std::unique_ptr<PendingNotification>;
-
-struct GErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPointer = std::unique_ptr<GError, GErrorFree>;
 
 // The session bus is running when its address is given, or when the per-user bus socket exists. Without
 // either, asking GIO for the bus would start one just to learn that nobody listens on it.
@@ -75,47 +68,40 @@ bool sessionBusRuns() {
 
 void onNotifyAnswered(GObject* source, GAsyncResult* result, gpointer data) noexcept {
     PendingPointer pending(static_cast<PendingNotification*>(data));
-    GError* raw = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw);
-    ErrorPointer error(raw);
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
     if (!reply)
         return pending->fail(error->message);
-    g_variant_unref(reply);
     bridge::settle(pending->call, Outcome::resolved(nullptr));
 }
 
 void onActivatableNames(GObject* source, GAsyncResult* result, gpointer data) noexcept {
     PendingPointer pending(static_cast<PendingNotification*>(data));
-    GError* raw = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw);
-    ErrorPointer error(raw);
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
     if (!reply)
         return pending->answerPermission(false);
     bool found = false;
-    GVariantIter* names = nullptr;
+    g_autoptr(GVariantIter) names = nullptr;
     g_variant_get(reply, "(as)", &names);
     char const* name = nullptr;
     while (!found && g_variant_iter_next(names, "&s", &name))
         found = g_strcmp0(name, kNotificationService) == 0;
-    g_variant_iter_free(names);
-    g_variant_unref(reply);
     pending->answerPermission(found);
 }
 
 void onNameOwned(GObject* source, GAsyncResult* result, gpointer data) noexcept {
     PendingPointer pending(static_cast<PendingNotification*>(data));
-    GError* raw = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw);
-    ErrorPointer error(raw);
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
     if (!reply)
         return pending->answerPermission(false);
     gboolean owned = FALSE;
     g_variant_get(reply, "(b)", &owned);
-    g_variant_unref(reply);
     if (owned)
         return pending->answerPermission(true);
     // Not running now, but the bus may start it on the first notification.
-    GDBusConnection* connection = pending->connection;
+    GDBusConnection* connection = pending->connection.get();
     g_dbus_connection_call(connection, kBusName, kBusPath, kBusName, "ListActivatableNames", nullptr,
                            G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, onActivatableNames,
                            pending.release());
@@ -123,12 +109,11 @@ void onNameOwned(GObject* source, GAsyncResult* result, gpointer data) noexcept 
 
 void onBusReached(GObject*, GAsyncResult* result, gpointer data) noexcept {
     PendingPointer pending(static_cast<PendingNotification*>(data));
-    GError* raw = nullptr;
-    pending->connection = g_bus_get_finish(result, &raw);
-    ErrorPointer error(raw);
+    g_autoptr(GError) error = nullptr;
+    pending->connection = GObjectPtr<GDBusConnection>::adopt(g_bus_get_finish(result, &error));
     if (!pending->connection)
         return pending->fail(error->message);
-    GDBusConnection* connection = pending->connection;
+    GDBusConnection* connection = pending->connection.get();
     if (pending->question != Question::Notify) {
         g_dbus_connection_call(connection, kBusName, kBusPath, kBusName, "NameHasOwner",
                                g_variant_new("(s)", kNotificationService), G_VARIANT_TYPE("(b)"),
@@ -142,15 +127,12 @@ void onBusReached(GObject*, GAsyncResult* result, gpointer data) noexcept {
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     // Texts that are not UTF-8 cannot travel on the bus; they are shown with replacement characters.
     auto const valid = [](std::string const& text) { return g_utf8_make_valid(text.c_str(), -1); };
-    char* application = valid(pending->applicationName);
-    char* icon = valid(request.icon);
-    char* title = valid(request.title);
-    char* body = valid(request.body);
+    g_autofree char* application = valid(pending->applicationName);
+    g_autofree char* icon = valid(request.icon);
+    g_autofree char* title = valid(request.title);
+    g_autofree char* body = valid(request.body);
+    // Floating: the bus call below takes it.
     GVariant* parameters = g_variant_new("(susssasa{sv}i)", application, 0u, icon, title, body, &actions, &hints, -1);
-    g_free(application);
-    g_free(icon);
-    g_free(title);
-    g_free(body);
     g_dbus_connection_call(connection, kNotificationService, kNotificationPath, kNotificationService, "Notify",
                            parameters, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, onNotifyAnswered,
                            pending.release());
@@ -159,9 +141,10 @@ void onBusReached(GObject*, GAsyncResult* result, gpointer data) noexcept {
 } // namespace
 
 void NotificationModule::handle(bridge::InvokeCall call, modules::NativeMessage const& message) {
-    Question const question = message.operation == "notification"                    ? Question::Notify
-                              : message.operation == "requestNotificationPermission" ? Question::RequestPermission
-                                                                                     : Question::IsGranted;
+    auto const operation = modules::readOperation<Question>(modules::kNotificationOperations, message.operation);
+    if (!operation)
+        return bridge::settleWith(call, operation.error());
+    Question const question = *operation;
     auto pending = std::make_unique<PendingNotification>(question, std::move(call));
     if (question == Question::Notify) {
         auto request = modules::decodeNotification(message.message);

@@ -3,6 +3,7 @@
 
 #include "host/bridge/reply_responder.h"
 #include "host/modules/managed_window.h"
+#include "host/modules/operation_table.h"
 #include "host/platform/linux/native/drop_target.h"
 #include "host/shell/start_address.h"
 
@@ -40,7 +41,11 @@ Result<void> WindowModule::createWindow(config::WindowSettings const& settings) 
 }
 
 void WindowModule::handle(bridge::InvokeCall const& call, modules::WindowMessage const& message) {
-    if (message.operation == "createWebview") {
+    auto const operation =
+        modules::findOperation<modules::WindowOperation>(modules::kWindowOperations, message.operation);
+    if (!operation)
+        return settleWith(call, makeError(ErrorKind::Refused, modules::windowOperationRefusal(message.operation)));
+    if (*operation == modules::WindowOperation::CreateWebview) {
         auto const found = message.message.find("options");
         auto settings = modules::decodeWebviewOptions(found != message.message.end() ? *found : nlohmann::json());
         if (!settings)
@@ -52,6 +57,7 @@ void WindowModule::handle(bridge::InvokeCall const& call, modules::WindowMessage
         return settleWith(call, nlohmann::json(nullptr));
     }
 
+    // "manage"
     std::string const label = message.label ? *message.label : call.window ? call.window->label() : std::string();
     std::shared_ptr<NativeWindow> const window = m_application.nativeWindow(label);
     if (!window || !window->gtkWindow())
@@ -60,7 +66,8 @@ void WindowModule::handle(bridge::InvokeCall const& call, modules::WindowMessage
     if (traits == m_traits.end())
         traits = m_traits.emplace(label, WindowTraits{}).first;
     GtkManagedWindow managed(window, traits->second);
-    settleWith(call, modules::manageWindow(managed, message.manageOperation, message.payload));
+    // The router read the sub-operation's name into its place in the list; the name is not read again.
+    settleWith(call, modules::manageWindow(managed, message.manageIndex, message.payload));
 }
 
 } // namespace host::gtk

@@ -27,7 +27,8 @@ class WindowModule {
     // (windowLabelTaken) and ill-typed options; otherwise the window exists when the call resolves with
     // null, with the same start-up scripts (its own label written in) and its page loading. "manage":
     // the window of data.label, or the calling window; refuses a label that names no open window
-    // (noWindowLabelled). Main thread.
+    // (noWindowLabelled). An operation the module lacks is refused with windowOperationRefusal. Main
+    // thread.
     void handle(bridge::InvokeCall const& call, modules::WindowMessage const& message);
 
     // Takes on a window the run step made: its traits from the configuration, and the drop target when
