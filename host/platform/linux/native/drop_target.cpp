@@ -7,6 +7,7 @@
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace host::gtk {
@@ -16,6 +17,8 @@ namespace {
 constexpr char kUriListTarget[] = "text/uri-list";
 
 struct DropTarget {
+    DropTarget(std::weak_ptr<NativeWindow> window, modules::FileDrop& drop) : window(std::move(window)), drop(drop) {}
+
     std::weak_ptr<NativeWindow> window;
     modules::FileDrop& drop;
     // The drag under way and what we know of it.
