@@ -3,6 +3,7 @@
 #include "tests/e2e/support/host_process.h"
 #include "tests/e2e/support/temporary_folder.h"
 #include "tests/e2e/support/x_display.h"
+#include "tests/support/needed.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ bool hasLine(std::vector<std::string> const& lines, std::string const& line) {
 TEST(StartFailure, WritesOneDiagnosticAndEndsWith101) {
     auto display = XDisplay::open();
     if (!display)
-        GTEST_SKIP() << "no X server: run the end-to-end tests under xvfb-run";
+        HOST_NEEDED_BUT_MISSING("no X server: run the end-to-end tests under xvfb-run");
     struct Case {
         char const* name;
         char const* scenario;
@@ -110,7 +111,7 @@ TEST(StartFailure, NamesTheInvokeKeysPlaceWithLineAndColumn) {
 TEST(StartOrder, NoPageMessageReachesTheHandlerBeforeTheHookReturned) {
     auto display = XDisplay::open();
     if (!display)
-        GTEST_SKIP() << "no X server: run the end-to-end tests under xvfb-run";
+        HOST_NEEDED_BUT_MISSING("no X server: run the end-to-end tests under xvfb-run");
     TemporaryFolder data;
     auto host =
         HostProcess::start(HOST_TEST_HOST_EXECUTABLE, {"message-order"}, {{"XDG_DATA_HOME", data.path().string()}});
