@@ -11,6 +11,7 @@
 
 const fs = require("fs");
 const vm = require("vm");
+const { webcrypto } = require("crypto");
 
 const testCase = JSON.parse(fs.readFileSync(process.argv[2], "utf8"));
 const stringify = JSON.stringify;
@@ -87,6 +88,8 @@ class FakeElement {
 
 // --- the fake window ------------------------------------------------------------------------------------
 globalThis.window = globalThis;
+// A crypto of the window's own: node gives plain scripts a global one only from version 19 on.
+Object.defineProperty(globalThis, "crypto", { value: webcrypto, writable: true, enumerable: true, configurable: true });
 const otherTop = {};
 Object.defineProperty(globalThis, "top", {
   get: () => (testCase.frame ? otherTop : globalThis),
