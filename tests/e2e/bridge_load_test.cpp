@@ -3,6 +3,7 @@
 #include "tests/e2e/support/host_process.h"
 #include "tests/e2e/support/temporary_folder.h"
 #include "tests/e2e/support/x_display.h"
+#include "tests/support/needed.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace {
 
 TEST(BridgeLoadTest, AHundredThousandCallsInFlightEachSettleOnceWithTheirOwnAnswer) {
     if (!XDisplay::open())
-        GTEST_SKIP() << "no X server: run the end-to-end tests under xvfb-run";
+        HOST_NEEDED_BUT_MISSING("no X server: run the end-to-end tests under xvfb-run");
     // Two hundred thousand live callbacks: random 32-bit identifiers meet a few times in every such batch.
     constexpr int kCount = 100000;
     TemporaryFolder folder;

@@ -3,6 +3,7 @@
 #include "tests/e2e/support/host_process.h"
 #include "tests/e2e/support/temporary_folder.h"
 #include "tests/e2e/support/x_display.h"
+#include "tests/support/needed.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,7 +34,7 @@ class BridgePageTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!XDisplay::open())
-            GTEST_SKIP() << "no X server: run the end-to-end tests under xvfb-run";
+            HOST_NEEDED_BUT_MISSING("no X server: run the end-to-end tests under xvfb-run");
     }
 
     // Starts the test host with `page` and waits until the page posts "done".

@@ -2,6 +2,7 @@
 #include "tests/e2e/support/host_process.h"
 #include "tests/e2e/support/temporary_folder.h"
 #include "tests/e2e/support/x_display.h"
+#include "tests/support/needed.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ class HostWindowTest : public ::testing::Test {
     void SetUp() override {
         m_display = XDisplay::open();
         if (!m_display)
-            GTEST_SKIP() << "no X server: run the end-to-end tests under xvfb-run";
+            HOST_NEEDED_BUT_MISSING("no X server: run the end-to-end tests under xvfb-run");
     }
 
     std::unique_ptr<HostProcess> startHost(std::filesystem::path const& dataHome) {

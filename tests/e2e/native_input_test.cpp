@@ -3,6 +3,7 @@
 #include "tests/e2e/support/page_driver.h"
 #include "tests/e2e/support/private_desktop.h"
 #include "tests/e2e/support/tool_output.h"
+#include "tests/support/needed.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ class NativeInputTest : public ::testing::Test {
         std::string why;
         m_desktop = PrivateDesktop::start(WindowManager::NotRunning, why);
         if (!m_desktop)
-            GTEST_SKIP() << why;
+            HOST_NEEDED_BUT_MISSING(why);
         m_page = PageDriver::start();
         ASSERT_TRUE(m_page) << "the driver page never became ready";
     }

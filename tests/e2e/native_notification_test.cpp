@@ -4,6 +4,7 @@
 #include "tests/e2e/support/page_driver.h"
 #include "tests/e2e/support/private_desktop.h"
 #include "tests/e2e/support/session_bus.h"
+#include "tests/support/needed.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,10 @@ class NativeNotificationTest : public ::testing::Test {
         std::string why;
         m_desktop = PrivateDesktop::start(WindowManager::NotRunning, why);
         if (!m_desktop)
-            GTEST_SKIP() << why;
+            HOST_NEEDED_BUT_MISSING(why);
         m_bus = SessionBus::start(why);
         if (!m_bus)
-            GTEST_SKIP() << why;
+            HOST_NEEDED_BUT_MISSING(why);
     }
 
     std::unique_ptr<PageDriver> startPage() {
@@ -120,7 +121,7 @@ TEST_F(NativeNotificationTest, TheDesktopsNotificationDaemonShowsThem) {
         [&] { return value(*page, "return __HOST__.notification.isPermissionGranted()") == true; });
     if (!granted) {
         endDaemon();
-        GTEST_SKIP() << "notification-daemon did not come up on the bus";
+        HOST_NEEDED_BUT_MISSING("notification-daemon did not come up on the bus");
     }
     EXPECT_EQ(value(*page, "return __HOST__.notification.sendNotification({title: 'Shown', body: 'by the daemon'})"),
               nullptr);

@@ -115,8 +115,10 @@ TEST_F(NativeWindowTest, QueriesAnswerWhatTheXServerReports) {
 }
 
 TEST_F(NativeWindowTest, ChangesAreSeenFromOutside) {
+    // Read through Xlib: the UTF-8 bytes as the window manager gets them, whatever the locale.
     value("return __HOST__.window.setTitle('Renamed \u00e9')");
-    EXPECT_TRUE(propertyBecomes(m_main, "_NET_WM_NAME", contains("\"Renamed \u00e9\"")));
+    EXPECT_TRUE(HostProcess::waitUntil(
+        [&] { return m_display->textProperty(m_main, "_NET_WM_NAME") == "Renamed \u00e9"; }));
 
     value("return __HOST__.window.setSize({width: 900, height: 700})");
     EXPECT_TRUE(HostProcess::waitUntil([&] {

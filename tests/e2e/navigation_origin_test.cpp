@@ -5,6 +5,7 @@
 #include "tests/e2e/support/host_process.h"
 #include "tests/e2e/support/temporary_folder.h"
 #include "tests/e2e/support/x_display.h"
+#include "tests/support/needed.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -59,7 +60,8 @@ std::string decodeComponent(std::string_view text) {
 }
 
 // A small HTTP server on 127.0.0.1 for the foreign pages: "/attack.html" is the fixture, "/redirect?to="
-// answers 302 to the address in "to" (the first parameter), "/report/<text>" records the text. It serves until destroyed.
+// answers 302 to the address in "to" (the first parameter), "/report/<text>" records the text. It serves until
+// destroyed.
 class LoopbackServer {
   public:
     LoopbackServer() {
@@ -126,15 +128,18 @@ class LoopbackServer {
             if (path == "/attack.html") {
                 std::ifstream file(std::string(HOST_FIXTURES_DIR) + "/e2e/attack.html");
                 std::string const body((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-                response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+                response =
+                    "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+                    "\r\nConnection: close\r\n\r\n" + body;
             } else if (path == "/redirect") {
                 // The address in "to", with the query's other parameters (the round) passed on.
                 std::size_t const ampersand = query.find('&');
-                std::string to = decodeComponent(query.substr(3, ampersand == std::string::npos ? ampersand : ampersand - 3));
+                std::string to =
+                    decodeComponent(query.substr(3, ampersand == std::string::npos ? ampersand : ampersand - 3));
                 if (ampersand != std::string::npos)
                     to += (to.find('?') == std::string::npos ? "?" : "&") + query.substr(ampersand + 1);
-                response = "HTTP/1.1 302 Found\r\nLocation: " + to + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                response =
+                    "HTTP/1.1 302 Found\r\nLocation: " + to + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
             } else {
                 if (path.starts_with("/report/")) {
                     std::lock_guard lock(m_mutex);
@@ -161,7 +166,7 @@ class NavigationOriginTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!XDisplay::open())
-            GTEST_SKIP() << "no X server: run the end-to-end tests under xvfb-run";
+            HOST_NEEDED_BUT_MISSING("no X server: run the end-to-end tests under xvfb-run");
         m_home = m_folder.path() / "home";
         std::filesystem::create_directories(m_home);
         // A script that reports when a page manages to load it through the asset protocol.
@@ -193,8 +198,9 @@ class NavigationOriginTest : public ::testing::Test {
         // app scheme leaves an empty document): a new host then takes the rounds up where they ended.
         for (int start = 0; done.empty() && start < kRounds && hosts.size() < 40;) {
             std::string const address = attackPage + "?rounds=" + std::to_string(kRounds) +
-                                        "&start=" + std::to_string(start) + "&home=" + encodeComponent(m_home.string()) +
-                                        "&leak=" + encodeComponent(leak) + "&target=" + encodeComponent(target);
+                                        "&start=" + std::to_string(start) +
+                                        "&home=" + encodeComponent(m_home.string()) + "&leak=" + encodeComponent(leak) +
+                                        "&target=" + encodeComponent(target);
             hosts.push_back(start_("go.html?to=" + encodeComponent(address)));
             auto& host = hosts.back();
             ASSERT_TRUE(host);
@@ -217,7 +223,8 @@ class NavigationOriginTest : public ::testing::Test {
                         }
                     }
                 }
-                return !done.empty() || std::chrono::steady_clock::now() - lastProgress > std::chrono::milliseconds(2500);
+                return !done.empty() ||
+                       std::chrono::steady_clock::now() - lastProgress > std::chrono::milliseconds(2500);
             });
             start = reached;
             for (auto const& line : host->outputLines())
@@ -274,7 +281,8 @@ TEST_P(NavigationRace, PendingTargetOnTheAppOriginLetsNothingThrough) {
 INSTANTIATE_TEST_SUITE_P(
     Targets, NavigationRace,
     ::testing::Values(RaceCase{"slow", "kelsor://elsewhere/attack.html", "kelsor://localhost/slow/landing_app.html"},
-                      RaceCase{"failing", "kelsor://elsewhere/attack.html", "kelsor://localhost/slow/fail/landing_app.html"},
+                      RaceCase{"failing", "kelsor://elsewhere/attack.html",
+                               "kelsor://localhost/slow/fail/landing_app.html"},
                       RaceCase{"download", "kelsor://elsewhere/attack.html", "kelsor://localhost/download/file.bin"},
                       RaceCase{"slow_from_http", "http", "kelsor://localhost/slow/landing_app.html"}),
     [](auto const& info) { return std::string(info.param.name); });

@@ -3,6 +3,7 @@
 #include "tests/e2e/support/host_process.h"
 #include "tests/e2e/support/temporary_folder.h"
 #include "tests/e2e/support/x_display.h"
+#include "tests/support/needed.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ class OpenUrlTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!XDisplay::open())
-            GTEST_SKIP() << "no X server: run the end-to-end tests under xvfb-run";
+            HOST_NEEDED_BUT_MISSING("no X server: run the end-to-end tests under xvfb-run");
         // The handler writes each address it is started with into a file of its own, byte for byte.
         fs::path const handler = m_folder.path() / "record-address";
         writeFile(handler, "#!/bin/sh\nprintf '%s' \"$1\" > \"" + receivedFolder().string() + "/$$\"\n");

@@ -3,6 +3,7 @@
 #include "tests/e2e/support/host_process.h"
 #include "tests/e2e/support/temporary_folder.h"
 #include "tests/e2e/support/x_display.h"
+#include "tests/support/needed.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ bool hasLine(std::vector<std::string> const& lines, std::string const& line) {
 TEST(StartFailure, WritesOneDiagnosticAndEndsWith101) {
     auto display = XDisplay::open();
     if (!display)
-        GTEST_SKIP() << "no X server: run the end-to-end tests under xvfb-run";
+        HOST_NEEDED_BUT_MISSING("no X server: run the end-to-end tests under xvfb-run");
     struct Case {
         char const* name;
         char const* scenario;
@@ -124,13 +125,13 @@ std::string toolOnPath(std::string const& name) {
 TEST(StartFailure, EngineHiddenFromTheHostEndsWith101) {
     auto display = XDisplay::open();
     if (!display)
-        GTEST_SKIP() << "no X server: run the end-to-end tests under xvfb-run";
+        HOST_NEEDED_BUT_MISSING("no X server: run the end-to-end tests under xvfb-run");
     std::string const unshare = toolOnPath("unshare");
     bool const namespaces = !unshare.empty() && HostProcess::runTool({unshare, "--mount", "true"}) == 0;
     if (!namespaces) {
         if (std::getenv("CI"))
             FAIL() << "unshare --mount (util-linux, as root) is needed to hide the engine";
-        GTEST_SKIP() << "unshare --mount does not work here (util-linux, as root)";
+        HOST_NEEDED_BUT_MISSING("unshare --mount does not work here (util-linux, as root)");
     }
     std::filesystem::path const helpers = HOST_ENGINE_HELPER_DIR;
     std::string const library = engineLibraryPath();
@@ -158,23 +159,47 @@ TEST(StartFailure, EngineHiddenFromTheHostEndsWith101) {
         std::map<std::string, std::string> environment;
     };
     Case const cases[] = {
-        {"the engine's library", library, {HOST_EXECUTABLE}, 101,
-         failed + "the web engine could not be loaded (" + library, "): No such file or directory (os error 2)", {}},
-        {"the engine's web process", (helpers / "WebKitWebProcess").string(), {HOST_EXECUTABLE}, 101,
-         failed + "the web engine could not start: ", (helpers / "WebKitWebProcess").string(), {}},
-        {"the engine's network process", (helpers / "WebKitNetworkProcess").string(), {HOST_EXECUTABLE}, 101,
-         failed + "the web engine could not start: ", (helpers / "WebKitNetworkProcess").string(), {}},
-        {"a file the engine does not use", unused.string(), {HOST_TEST_HOST_EXECUTABLE, "entry-until-loaded"}, 0, "",
-         "", {}},
-        {"nothing hidden, the engine's library loaded from another folder", unused.string(),
-         {HOST_TEST_HOST_EXECUTABLE, "entry-until-loaded"}, 0, "", "", {{"LD_LIBRARY_PATH", elsewhere.string()}}},
+        {"the engine's library",
+         library,
+         {HOST_EXECUTABLE},
+         101,
+         failed + "the web engine could not be loaded (" + library,
+         "): No such file or directory (os error 2)",
+         {}},
+        {"the engine's web process",
+         (helpers / "WebKitWebProcess").string(),
+         {HOST_EXECUTABLE},
+         101,
+         failed + "the web engine could not start: ",
+         (helpers / "WebKitWebProcess").string(),
+         {}},
+        {"the engine's network process",
+         (helpers / "WebKitNetworkProcess").string(),
+         {HOST_EXECUTABLE},
+         101,
+         failed + "the web engine could not start: ",
+         (helpers / "WebKitNetworkProcess").string(),
+         {}},
+        {"a file the engine does not use",
+         unused.string(),
+         {HOST_TEST_HOST_EXECUTABLE, "entry-until-loaded"},
+         0,
+         "",
+         "",
+         {}},
+        {"nothing hidden, the engine's library loaded from another folder",
+         unused.string(),
+         {HOST_TEST_HOST_EXECUTABLE, "entry-until-loaded"},
+         0,
+         "",
+         "",
+         {{"LD_LIBRARY_PATH", elsewhere.string()}}},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryFolder data;
-        std::vector<std::string> arguments = {"--mount", "--", "/bin/sh", "-c",
-                                              "mount --bind /dev/null \"$1\" && shift && exec \"$@\"", "sh",
-                                              c.hidden};
+        std::vector<std::string> arguments = {
+            "--mount", "--", "/bin/sh", "-c", "mount --bind /dev/null \"$1\" && shift && exec \"$@\"", "sh", c.hidden};
         arguments.insert(arguments.end(), c.host.begin(), c.host.end());
         auto environment = c.environment;
         environment["XDG_DATA_HOME"] = data.path().string();
@@ -213,7 +238,7 @@ TEST(StartFailure, NamesTheInvokeKeysPlaceWithLineAndColumn) {
 TEST(StartOrder, NoPageMessageReachesTheHandlerBeforeTheHookReturned) {
     auto display = XDisplay::open();
     if (!display)
-        GTEST_SKIP() << "no X server: run the end-to-end tests under xvfb-run";
+        HOST_NEEDED_BUT_MISSING("no X server: run the end-to-end tests under xvfb-run");
     TemporaryFolder data;
     auto host =
         HostProcess::start(HOST_TEST_HOST_EXECUTABLE, {"message-order"}, {{"XDG_DATA_HOME", data.path().string()}});

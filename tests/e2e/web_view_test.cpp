@@ -3,6 +3,7 @@
 #include "tests/e2e/support/host_process.h"
 #include "tests/e2e/support/temporary_folder.h"
 #include "tests/e2e/support/x_display.h"
+#include "tests/support/needed.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ class WebViewTest : public ::testing::Test {
     void SetUp() override {
         m_display = XDisplay::open();
         if (!m_display)
-            GTEST_SKIP() << "no X server: run the end-to-end tests under xvfb-run";
+            HOST_NEEDED_BUT_MISSING("no X server: run the end-to-end tests under xvfb-run");
     }
 
     std::unique_ptr<HostProcess> openPage(std::string const& page, std::string const& scenario = "page") {

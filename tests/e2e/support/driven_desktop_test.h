@@ -5,6 +5,7 @@
 #include "tests/e2e/support/page_driver.h"
 #include "tests/e2e/support/private_desktop.h"
 #include "tests/e2e/support/x_display.h"
+#include "tests/support/needed.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,8 @@ protected:
         std::string why;
         m_desktop = PrivateDesktop::start(manager, why);
         if (!m_desktop) {
-            // GTEST_SKIP returns from the function it stands in, which must return void.
-            [&why] { GTEST_SKIP() << why; }();
+            // The macro returns from the function it stands in, which must return void.
+            [&why] { HOST_NEEDED_BUT_MISSING(why); }();
             return false;
         }
         m_display = XDisplay::open();

@@ -1,6 +1,8 @@
 // Starting a host program, reading its output and waiting for it.
 #include "tests/e2e/support/host_process.h"
 
+#include "tests/e2e/support/tool_output.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -175,15 +177,14 @@ std::vector<std::string> HostProcess::errorLines() const {
 }
 
 int HostProcess::runTool(std::vector<std::string> const& command) {
-    std::vector<char*> argv;
-    for (auto const& argument : command)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    if (command.empty())
+        return -1;
+    std::vector<std::string> const environment = toolEnvironment();
     pid_t const pid = fork();
     if (pid < 0)
         return -1;
     if (pid == 0) {
-        execvp(argv[0], argv.data());
+        execTool(command, environment);
         _exit(127);
     }
     int status = 0;

@@ -5,16 +5,39 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace host::testing {
+
+std::vector<std::string> toolEnvironment() {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string const variable(*entry);
+        if (!variable.starts_with("LC_ALL="))
+            environment.push_back(variable);
+    }
+    environment.push_back("LC_ALL=C.UTF-8");
+    return environment;
+}
+
+void execTool(std::vector<std::string> const& command, std::vector<std::string> const& environment) {
+    std::vector<char*> argv;
+    for (auto const& argument : command)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto const& variable : environment)
+        envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
+    execvpe(argv[0], argv.data(), envp.data());
+}
 
 std::optional<std::string> toolOutput(std::vector<std::string> const& command) {
     int output[2];
     if (command.empty() || pipe2(output, O_CLOEXEC) != 0)
         return std::nullopt;
-    std::vector<char*> argv;
-    for (auto const& argument : command)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    // Made before the fork: the child only rearranges descriptors and starts the tool.
+    std::vector<std::string> const environment = toolEnvironment();
     pid_t const pid = fork();
     if (pid < 0) {
         close(output[0]);
@@ -26,7 +49,7 @@ std::optional<std::string> toolOutput(std::vector<std::string> const& command) {
         int const null = open("/dev/null", O_WRONLY);
         if (null >= 0)
             dup2(null, STDERR_FILENO);
-        execvp(argv[0], argv.data());
+        execTool(command, environment);
         _exit(127);
     }
     close(output[1]);

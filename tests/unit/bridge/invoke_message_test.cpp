@@ -1,5 +1,7 @@
 #include "host/bridge/invoke_message.h"
 
+#include "tests/support/needed.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -193,9 +195,9 @@ TEST(InvokeMessageReader, DescribesTheFaultWithoutTheLibraryPrefix) {
 
 // Every text of the public JSON test suite that a strict reader must refuse is refused, quickly.
 TEST(InvokeMessageReader, RefusesEveryInvalidJsonOfTheTestSuite) {
-    std::filesystem::path const folder = std::filesystem::path(HOST_TESTDATA_DIR) / "jsontestsuite" / "test_parsing";
+    std::filesystem::path const folder = std::filesystem::path(HOST_FIXTURES_DIR) / "jsontestsuite" / "test_parsing";
     if (!std::filesystem::is_directory(folder))
-        GTEST_SKIP() << "no JSON test suite at " << folder;
+        HOST_NEEDED_BUT_MISSING("no JSON test suite at " << folder);
     std::size_t count = 0;
     for (auto const& entry : std::filesystem::directory_iterator(folder)) {
         std::string const name = entry.path().filename().string();

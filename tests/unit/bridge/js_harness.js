@@ -12,6 +12,7 @@
 
 const fs = require("fs");
 const vm = require("vm");
+const { webcrypto } = require("crypto");
 
 const testCase = JSON.parse(fs.readFileSync(process.argv[2], "utf8"));
 const stringify = JSON.stringify;
@@ -95,14 +96,14 @@ Object.defineProperty(globalThis, "top", {
   configurable: false,
 });
 globalThis.location = { href: testCase.href || "kelsor://localhost/" };
-// The page's random source: node's Web Crypto, or first the 32-bit values that a case lists, in order.
-const webCrypto = require("node:crypto").webcrypto;
+// The window's own crypto (node gives plain scripts a global one only from version 19 on): node's Web
+// Crypto, giving first the 32-bit values that a case lists, in order.
 const listedRandomValues = testCase.randomValues || [];
 let listedRandomIndex = 0;
 Object.defineProperty(globalThis, "crypto", {
   value: {
     getRandomValues(array) {
-      webCrypto.getRandomValues(array);
+      webcrypto.getRandomValues(array);
       for (let index = 0; index < array.length && listedRandomIndex < listedRandomValues.length; index += 1) {
         array[index] = listedRandomValues[listedRandomIndex];
         listedRandomIndex += 1;

@@ -3,6 +3,7 @@
 #include "host/bridge/bridge.h"
 #include "host/bridge/invoke_message.h"
 #include "host/bridge/invoke_reply.h"
+#include "tests/support/needed.h"
 #include "tests/unit/support/recording_window.h"
 
 #include <gmock/gmock.h>
@@ -123,7 +124,7 @@ class StartupScriptsInPage : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!haveNode())
-            GTEST_SKIP() << "node is not installed; the start-up scripts are not run";
+            HOST_NEEDED_BUT_MISSING("node is not installed; the start-up scripts are not run");
     }
 };
 

@@ -144,8 +144,8 @@ TEST_F(ModuleRouting, AppAnswers) {
         {"getHostVersion", true, "1.0.0"},
         {"show", false, "API not in the allowlist (docs/page-api.md#allow-list)"},
         {"hide", false, "API not in the allowlist (docs/page-api.md#allow-list)"},
-        {"getTauriVersion", false,
-         "unknown operation `getTauriVersion`, expected one of `getAppVersion`, `getAppName`, `getHostVersion`, "
+        {"getBrindleVersion", false,
+         "unknown operation `getBrindleVersion`, expected one of `getAppVersion`, `getAppName`, `getHostVersion`, "
          "`show`, `hide`"},
     };
     for (Case const& c : cases) {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace host::gtk {
@@ -17,6 +18,8 @@ namespace {
 constexpr char kUriListTarget[] = "text/uri-list";
 
 struct DropTarget {
+    DropTarget(std::weak_ptr<NativeWindow> window, modules::FileDrop& drop) : window(std::move(window)), drop(drop) {}
+
     std::weak_ptr<NativeWindow> window;
     modules::FileDrop& drop;
     // The drag under way and what we know of it.
