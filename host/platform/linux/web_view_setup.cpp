@@ -30,8 +30,8 @@ gboolean onEvent(GtkWidget*, GdkEvent* event, gpointer) noexcept {
 }
 
 // The rule that ties every asset-protocol load to the frame that makes it: the engine blocks, in the web
-// process, each subresource load (image, script, style sheet, font, media, fetch) and each frame document
-// of the asset scheme unless the document of the frame making it is on the app origin. A cross-origin
+// process, each load of the asset scheme (image, script, style sheet, CSS url(), fetch, a redirect there)
+// unless the document of the frame making it is on the app origin. A cross-origin
 // frame inside the app page sends no Origin and no Referer with such loads, and the web process extension
 // sees no frame for a request, so this is where the requesting frame is known. The frame address is
 // compared with its letter case, as the app-origin rule does for the host (the engine lower-cases only
