@@ -322,7 +322,7 @@ struct FrameCase {
 class AssetFrames : public NavigationOriginTest, public ::testing::WithParamInterface<FrameCase> {};
 
 // A frame of another origin inside the app page loads files of $HOME through the asset protocol in every
-// way a document can (image, script, style sheet, CSS url(), fetch, an image redirected there): the host
+// way a document can (image, script, style sheet, CSS url(), a frame, fetch, an image redirected there): the host
 // opens none of them, while the app page's own image and fetch of the same files load.
 TEST_P(AssetFrames, ServeNothingToAFrameOfAnotherOrigin) {
     auto const folder = m_home / "assets";
@@ -336,6 +336,7 @@ TEST_P(AssetFrames, ServeNothingToAFrameOfAnotherOrigin) {
     std::ofstream(folder / "script.js") << "window.leaked = true;\n";
     std::ofstream(folder / "style.css") << "body { color: red; }\n";
     std::ofstream(folder / "fetch.txt") << "own text";
+    std::ofstream(folder / "frame.txt") << "a document";
     std::ofstream(folder / "marker.txt") << "marker";
     FolderReads reads(folder);
     ASSERT_TRUE(reads.watching());

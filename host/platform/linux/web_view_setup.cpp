@@ -35,7 +35,8 @@ gboolean onEvent(GtkWidget*, GdkEvent* event, gpointer) noexcept {
 // frame inside the app page sends no Origin and no Referer with such loads, and the web process extension
 // sees no frame for a request, so this is where the requesting frame is known. The frame address is
 // compared with its letter case, as the app-origin rule does for the host (the engine lower-cases only
-// the scheme).
+// the scheme). A frame's own document load is judged by the document the frame holds before it (a new
+// frame's "about:blank"), so an asset file never becomes a frame's document, not even in the app page.
 std::string assetFrameRule() {
     std::string origin;
     for (char const c : shell::kAppOrigin) {
