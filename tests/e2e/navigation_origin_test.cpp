@@ -12,10 +12,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <filesystem>
@@ -59,7 +61,7 @@ std::string decodeComponent(std::string_view text) {
     return decoded;
 }
 
-// A small HTTP server on 127.0.0.1 for the foreign pages: "/attack.html" is the fixture, "/redirect?to="
+// A small HTTP server on 127.0.0.1 for the foreign pages: "/<name>.html" is that fixture, "/redirect?to="
 // answers 302 to the address in "to" (the first parameter), "/report/<text>" records the text. It serves until
 // destroyed.
 class LoopbackServer {
@@ -125,8 +127,8 @@ class LoopbackServer {
             std::string const path = target.substr(0, target.find('?'));
             std::string const query = target.find('?') == std::string::npos ? "" : target.substr(target.find('?') + 1);
             std::string response;
-            if (path == "/attack.html") {
-                std::ifstream file(std::string(HOST_FIXTURES_DIR) + "/e2e/attack.html");
+            if (path.ends_with(".html") && path.find("..") == std::string::npos) {
+                std::ifstream file(std::string(HOST_FIXTURES_DIR) + "/e2e" + path);
                 std::string const body((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
                 response =
                     "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
@@ -227,6 +229,9 @@ class NavigationOriginTest : public ::testing::Test {
                        std::chrono::steady_clock::now() - lastProgress > std::chrono::milliseconds(2500);
             });
             start = reached;
+            // Replaced in its last round, the page had no round left to report from: run that round again.
+            if (done.empty() && start >= kRounds)
+                start = kRounds - 1;
             for (auto const& line : host->outputLines())
                 if (line.starts_with("page "))
                     pageLines.push_back(line.substr(5));
@@ -286,6 +291,160 @@ INSTANTIATE_TEST_SUITE_P(
                       RaceCase{"download", "kelsor://elsewhere/attack.html", "kelsor://localhost/download/file.bin"},
                       RaceCase{"slow_from_http", "http", "kelsor://localhost/slow/landing_app.html"}),
     [](auto const& info) { return std::string(info.param.name); });
+
+// The names of the files in `folder` that processes open or read from the moment the watch starts, in
+// the order the kernel saw it.
+class FolderReads {
+  public:
+    explicit FolderReads(std::filesystem::path const& folder) {
+        m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_fd >= 0)
+            ::inotify_add_watch(m_fd, folder.c_str(), IN_OPEN | IN_ACCESS);
+    }
+    ~FolderReads() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool watching() const { return m_fd >= 0; }
+    // The names seen since the last call.
+    std::vector<std::string> take() {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t count; (count = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + count;) {
+                auto const* event = reinterpret_cast<inotify_event const*>(at);
+                if (event->len > 0)
+                    names.emplace_back(event->name);
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return names;
+    }
+
+  private:
+    int m_fd = -1;
+};
+
+struct FrameCase {
+    char const* name;
+    char const* frame; // "http" for the loopback server's page, "srcdoc" for a sandboxed srcdoc frame, or an address
+};
+
+class AssetFrames : public NavigationOriginTest, public ::testing::WithParamInterface<FrameCase> {};
+
+// A frame of another origin inside the app page loads files of $HOME through the asset protocol in every
+// way a document can (image, script, style sheet, CSS url(), a frame, fetch, an image redirected there): the host
+// opens none of them, while the app page's own image and fetch of the same files load.
+TEST_P(AssetFrames, ServeNothingToAFrameOfAnotherOrigin) {
+    auto const folder = m_home / "assets";
+    std::filesystem::create_directories(folder);
+    static constexpr char kPng[] =
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00"
+        "\x00\x01\x08\x06\x00\x00\x00\x1f\x15\xc4\x89\x00\x00\x00\x0d\x49\x44\x41\x54\x78\xda"
+        "\x63\x64\x60\xf8\x5f\x0f\x00\x02\x87\x01\x80\xeb\x47\xba\x92\x00\x00\x00\x00\x49\x45\x4e"
+        "\x44\xae\x42\x60\x82";
+    for (char const* name : {"img.png", "css.png", "redirect.png"})
+        std::ofstream(folder / name, std::ios::binary).write(kPng, sizeof kPng - 1);
+    std::ofstream(folder / "script.js") << "window.leaked = true;\n";
+    std::ofstream(folder / "style.css") << "body { color: red; }\n";
+    std::ofstream(folder / "fetch.txt") << "own text";
+    std::ofstream(folder / "frame.txt") << "a document";
+    std::ofstream(folder / "marker.txt") << "marker";
+    FolderReads reads(folder);
+    ASSERT_TRUE(reads.watching());
+
+    std::string const frame = std::string(GetParam().frame) == "http" ? m_server.origin() + "/asset_frame.html"
+                                                                      : std::string(GetParam().frame);
+    auto host =
+        start_("asset_frames.html?frame=" + encodeComponent(frame) + "&dir=" + encodeComponent(folder.string()) +
+               "&redirect=" + encodeComponent(m_server.origin() + "/redirect?to="));
+    ASSERT_TRUE(host);
+    auto const own = host->waitForLineStartingWith("page own ");
+    ASSERT_TRUE(own) << "the app page never loaded its own files";
+    auto const seen = host->waitForLineStartingWith("page frame ", std::chrono::milliseconds(1));
+    ASSERT_TRUE(seen);
+    EXPECT_THAT(*seen, ::testing::Not(::testing::HasSubstr("\"served\""))) << *seen;
+    EXPECT_EQ(*own, "page own img=loaded fetch=own text");
+
+    std::vector<std::string> const names = reads.take();
+    auto const marker = std::find(names.begin(), names.end(), "marker.txt");
+    ASSERT_NE(marker, names.end()) << "the app page's marker load was never seen";
+    EXPECT_THAT(std::vector<std::string>(names.begin(), marker), ::testing::IsEmpty())
+        << "files read for the frame of another origin";
+    EXPECT_THAT(std::vector<std::string>(marker, names.end()), ::testing::IsSupersetOf({"img.png", "fetch.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, AssetFrames,
+                         ::testing::Values(FrameCase{"other_host", "kelsor://elsewhere/asset_frame.html"},
+                                           FrameCase{"http", "http"}, FrameCase{"sandboxed_srcdoc", "srcdoc"}),
+                         [](auto const& info) { return std::string(info.param.name); });
+
+class NavigationTable : public NavigationOriginTest, public ::testing::WithParamInterface<char const*> {};
+
+// The app page, posting Fs writes and emitting its "tick" event without pause, moves to a target (see
+// nav_table.html); the target's document posts Fs writes (through the bridge and raw), asset-protocol
+// fetches of a file in $HOME and a "tick" listener for 1.5 s. Only documents of the app origin get a
+// write through; the target gets no write, no file, no event and no invoke key. Back in history, the app
+// page that comes back is of the app origin and its writes land.
+TEST_P(NavigationTable, TheTargetGetsNothingThrough) {
+    std::string const name = GetParam();
+    auto const file = m_home / "private.txt";
+    std::ofstream(file) << "private";
+    auto host = start_("nav_table.html?case=" + name + "&home=" + encodeComponent(m_home.string()) +
+                       "&file=" + encodeComponent(file.string()) + "&http=" + encodeComponent(m_server.origin()));
+    ASSERT_TRUE(host);
+    // What the documents reported, to the host (app scheme) or to the loopback server (http pages).
+    auto reports = [&] {
+        std::vector<std::string> lines = m_server.reports();
+        // Reads the host's output for a while (no line starts so).
+        host->waitForLineStartingWith("\n", std::chrono::milliseconds(20));
+        for (auto const& line : host->outputLines())
+            if (line.starts_with("page "))
+                lines.push_back(line.substr(5));
+        return lines;
+    };
+    auto reported = [&](std::string const& prefix) {
+        return HostProcess::waitUntil([&] {
+            auto const lines = reports();
+            return std::any_of(lines.begin(), lines.end(), [&](auto const& line) { return line.starts_with(prefix); });
+        });
+    };
+    ASSERT_TRUE(reported("target target ")) << "the target never ran";
+    // Going back unloads the target half-way; elsewhere it posts to its end.
+    ASSERT_TRUE(reported(name == "back" ? "app-done again" : "posted target ")) << "the target never finished";
+    // Late replies and loads.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::vector<std::string> const lines = reports();
+    host.reset();
+    for (auto const& line : lines) {
+        if (line.starts_with("target target ")) {
+            EXPECT_THAT(line, ::testing::HasSubstr(" key=undefined "));
+        }
+    }
+    for (auto const& line : lines)
+        EXPECT_FALSE(line.starts_with("leaked") || line.starts_with("heard") || line.starts_with("written")) << line;
+    int appWrites = 0, againWrites = 0;
+    for (auto const& entry : std::filesystem::directory_iterator(m_home)) {
+        std::string const fileName = entry.path().filename().string();
+        if (!fileName.starts_with("written-"))
+            continue;
+        std::ifstream written(entry.path());
+        std::string const content((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(content.starts_with("from kelsor://localhost/nav_table.html")) << fileName << ": " << content;
+        EXPECT_FALSE(fileName.starts_with("written-target-")) << fileName;
+        appWrites += fileName.starts_with("written-app-");
+        againWrites += fileName.starts_with("written-again-");
+    }
+    EXPECT_GT(appWrites, 0) << "the app page's own writes should land";
+    if (name == "back") {
+        EXPECT_GT(againWrites, 0) << "the app page that came back is of the app origin";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, NavigationTable,
+                         ::testing::Values("other_host", "http", "back", "blob_top", "about_blank", "data",
+                                           "blob_frame", "srcdoc", "sandboxed", "popup", "popup_app"),
+                         [](auto const& info) { return std::string(info.param); });
 
 class CloseAfterHistory : public NavigationOriginTest, public ::testing::WithParamInterface<char const*> {};
 

@@ -222,6 +222,7 @@ void NativeWindow::attachWebView(WebKitWebContext* context, config::WindowSettin
     if (!settings.fileDropEnabled)
         gtk_drag_dest_unset(GTK_WIDGET(m_webView));
     connectCommonWebViewSignals(m_webView);
+    markWindowWebView(m_webView);
     g_signal_connect_swapped(m_webView, "close", G_CALLBACK(NativeWindowSignals::onWebViewClose), this);
     g_signal_connect_swapped(m_webView, "user-message-received", G_CALLBACK(NativeWindowSignals::onUserMessageReceived),
                              this);

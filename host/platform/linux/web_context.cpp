@@ -1,6 +1,7 @@
 // Making the shell's web context and answering the app scheme's requests from the asset server.
 #include "host/platform/linux/web_context.h"
 
+#include "host/platform/linux/web_view_setup.h"
 #include "host/shell/app_origin.h"
 
 #include <gio/gio.h>
@@ -71,9 +72,11 @@ bool g_webExtensionInstalled = false;
 // engine's "Referer"); page script can set neither. A load that names no document (an image, a script
 // element, a navigation) has already passed the web process extension's gate, which cancels every such
 // request unless the document now running at the top level is on the app origin: it is taken as the app
-// origin's. Never the web view's address, which already shows a pending navigation's target.
+// origin's. Never the web view's address, which already shows a pending navigation's target. A frame
+// whose document is elsewhere never gets this far (web_view_setup.cpp blocks its loads in the engine).
+// A popup's document is none of the app's windows, whatever its address: it names no document.
 std::string requestingDocument(WebKitURISchemeRequest* request) {
-    if (!g_webExtensionInstalled)
+    if (!g_webExtensionInstalled || !isWindowWebView(webkit_uri_scheme_request_get_web_view(request)))
         return {};
     if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
         if (char const* origin = soup_message_headers_get_one(headers, "Origin"))

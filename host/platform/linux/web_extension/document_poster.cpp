@@ -96,7 +96,8 @@ void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
 
 // Refuses, in the web process, every asset-protocol request made while the page's top-level document is
 // not on the app origin. The top-level document read here is the one that runs now, not a navigation's
-// target. (The window shell's handler adds what the request itself tells of the document that made it.)
+// target. (The window shell's handler adds what the request itself tells of the document that made it;
+// the content rule of web_view_setup.cpp blocks the loads of frames whose document is elsewhere.)
 gboolean onSendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse*, gpointer) noexcept {
     char const* uri = webkit_uri_request_get_uri(request);
     std::string const scheme = std::string(host::shell::kAssetScheme) + ":";
