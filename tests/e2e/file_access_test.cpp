@@ -85,7 +85,7 @@ PageDriver* FileAccess::s_page = nullptr;
 
 // Each attack fails at once, through Fs with its refusal text and through the asset protocol as a failed
 // load, while the host keeps answering; a regular file next to them is served. The asset protocol streams
-// its bodies, so the large files are served there (the page takes the answer and cancels the body).
+// its bodies, so the large files are served there (the page takes the answer and aborts the load).
 TEST_F(FileAccess, SpecialAndOversizedFilesFailFastThroughFsAndTheAssetProtocol) {
     ASSERT_TRUE(makeFifo(inHome("fifo")));
     ASSERT_TRUE(makeSocketFile(inHome("socket")));
@@ -111,11 +111,13 @@ TEST_F(FileAccess, SpecialAndOversizedFilesFailFastThroughFsAndTheAssetProtocol)
         const large = new Set(["twoGib", "overLimit"]);
         for (const [name, path] of Object.entries(attacks)) {
           found["fs " + name] = await outcome(fs.readBinaryFile(path));
-          found["asset " + name] = await fetch(window.__HOST__.convertFileSrc(path)).then(
+          // The large bodies are not taken: the load is aborted once the answer is in.
+          const controller = new AbortController();
+          found["asset " + name] = await fetch(window.__HOST__.convertFileSrc(path), { signal: controller.signal }).then(
             async (response) => {
               if (!large.has(name))
                 return "status " + response.status + " " + (await response.arrayBuffer()).byteLength;
-              await response.body.cancel();
+              controller.abort();
               return "status " + response.status + " " + response.headers.get("Content-Type");
             },
             (error) => "failed " + error);
@@ -164,7 +166,8 @@ TEST_F(FileAccess, SpecialAndOversizedFilesFailFastThroughFsAndTheAssetProtocol)
 
 // The page fetches a 1 GiB file through the asset protocol and counts its bytes as they arrive: the body
 // is streamed from the file, so the host's peak resident memory grows by less than 200 MiB meanwhile
-// (reading it whole took over 1 GiB), its main thread keeps answering, and every byte arrives.
+// (reading it whole took over 1 GiB), its main thread keeps answering, and every byte arrives. The engine
+// takes the body 8 KiB at a time, so this takes about a minute on a busy machine.
 TEST_F(FileAccess, StreamingA1GiBAssetKeepsTheHostsMemoryBounded) {
     std::uint64_t const size = std::uint64_t{1} << 30;
     ASSERT_TRUE(makeSparseFile(inHome("one-gib.bin"), size));
@@ -198,7 +201,7 @@ TEST_F(FileAccess, StreamingA1GiBAssetKeepsTheHostsMemoryBounded) {
         }
         return { status: response.status, type: response.headers.get("Content-Type"), length,
                  tail: String.fromCharCode(...tail) };
-    )")), std::chrono::minutes(2));
+    )")), std::chrono::minutes(4));
     auto const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ASSERT_TRUE(answer);
     ASSERT_TRUE(answer->ok) << answer->value;
@@ -214,6 +217,7 @@ TEST_F(FileAccess, StreamingA1GiBAssetKeepsTheHostsMemoryBounded) {
               << " s in all; longest Fs round trip meanwhile " << answer->value["longest"] << " ms over "
               << answer->value["pings"] << " calls; host main thread busy for " << cpu
               << " ms of processor time in all\n";
+    // For the record: the engine's processes hold what the page has not taken yet.
     {
         std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
         for (pid_t child; children >> child;)

@@ -28,7 +28,10 @@ namespace {
 // pread, never more than the size it had when it was checked, and closes it when the stream is closed or
 // goes. Its reads block (only on a disk, never on a FIFO: nothing else gets here), so the engine's
 // asynchronous reads run on GLib's worker threads, not on the main thread: a stream that cannot poll
-// gets that from GInputStream itself.
+// gets that from GInputStream itself. The engine reads 8 KiB at a time and sends each piece on to the
+// web process at once, with no back-pressure of its own: one piece per worker round trip is what keeps
+// that queue short (a stream that read ahead in memory and answered at once let the host's memory grow
+// by hundreds of MiB for a 1 GiB body), so the stream reads no more than it is asked for.
 struct FileStream {
     GInputStream parent;
     int fd;
