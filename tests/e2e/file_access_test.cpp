@@ -166,8 +166,9 @@ TEST_F(FileAccess, SpecialAndOversizedFilesFailFastThroughFsAndTheAssetProtocol)
 
 // The page fetches a 1 GiB file through the asset protocol and counts its bytes as they arrive: the body
 // is streamed from the file, so the host's peak resident memory grows by less than 200 MiB meanwhile
-// (reading it whole took over 1 GiB), its main thread keeps answering, and every byte arrives. The engine
-// takes the body 8 KiB at a time, so this takes about a minute on a busy machine.
+// (reading it whole took over 1 GiB), every byte arrives and the host goes on. The engine takes the body
+// 8 KiB at a time, each piece through the host's main thread, so this takes about a minute on a busy
+// machine, and Fs round trips made meanwhile wait behind those pieces (printed, not a bound here).
 TEST_F(FileAccess, StreamingA1GiBAssetKeepsTheHostsMemoryBounded) {
     std::uint64_t const size = std::uint64_t{1} << 30;
     ASSERT_TRUE(makeSparseFile(inHome("one-gib.bin"), size));
