@@ -205,45 +205,61 @@ char const* fileTypeName(mode_t mode) {
     return "regular file";
 }
 
-BoundedRead readRegularFile(std::string const& path, std::uint64_t limit) {
-    BoundedRead read;
+CheckedFile openRegularFile(std::string const& path, std::uint64_t limit) {
+    CheckedFile checked;
     std::size_t const slash = path.rfind('/');
     if (path.empty() || path.front() != '/' || slash + 1 == path.size()) {
-        read.error = EINVAL;
-        return read;
+        checked.error = EINVAL;
+        return checked;
     }
     UniqueFd const folder = openWithoutLinks(slash == 0 ? std::string("/") : path.substr(0, slash),
                                              O_PATH | O_DIRECTORY);
     if (!folder) {
-        read.error = errno;
-        return read;
+        checked.error = errno;
+        return checked;
     }
     struct stat status {};
-    UniqueFd const file = openRegularAt(folder.get(), path.substr(slash + 1), O_RDONLY, status);
-    read.mode = status.st_mode;
+    UniqueFd file = openRegularAt(folder.get(), path.substr(slash + 1), O_RDONLY, status);
+    checked.mode = status.st_mode;
     if (!file) {
         if (errno == EINVAL || errno == EISDIR)
-            read.refusal = ReadRefusal::NotRegular;
+            checked.refusal = ReadRefusal::NotRegular;
         else
-            read.error = errno;
-        return read;
+            checked.error = errno;
+        return checked;
     }
-    read.size = static_cast<std::uint64_t>(status.st_size);
-    if (read.size > limit) {
-        read.refusal = ReadRefusal::TooLarge;
-        return read;
+    checked.size = static_cast<std::uint64_t>(status.st_size);
+    if (checked.size > limit) {
+        checked.refusal = ReadRefusal::TooLarge;
+        return checked;
     }
-    if (read.size == 0) {
+    if (checked.size == 0) {
         // Kernel files report a size of 0 and then produce bytes, some of them without end.
         // 64 bytes at offset 0: some of them (pagemap) answer only reads of whole 8-byte records.
         char probe[64];
         ssize_t const count = ::pread(file.get(), probe, sizeof probe, 0);
-        if (count < 0)
-            read.error = errno;
-        else if (count > 0)
-            read.refusal = ReadRefusal::UnknownSize;
-        return read;
+        if (count < 0) {
+            checked.error = errno;
+            return checked;
+        }
+        if (count > 0) {
+            checked.refusal = ReadRefusal::UnknownSize;
+            return checked;
+        }
     }
+    checked.file = std::move(file);
+    return checked;
+}
+
+BoundedRead readRegularFile(std::string const& path, std::uint64_t limit) {
+    CheckedFile checked = openRegularFile(path, limit);
+    BoundedRead read;
+    read.error = checked.error;
+    read.refusal = checked.refusal;
+    read.size = checked.size;
+    read.mode = checked.mode;
+    if (!checked.file || read.size == 0)
+        return read;
     auto* data = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(read.size)));
     if (!data) {
         read.error = ENOMEM;
@@ -252,7 +268,7 @@ BoundedRead readRegularFile(std::string const& path, std::uint64_t limit) {
     MallocBuffer buffer(data, static_cast<std::size_t>(read.size));
     std::size_t filled = 0;
     while (filled < buffer.size()) {
-        ssize_t const count = ::read(file.get(), data + filled, buffer.size() - filled);
+        ssize_t const count = ::read(checked.file.get(), data + filled, buffer.size() - filled);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0) {

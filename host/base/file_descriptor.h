@@ -64,7 +64,7 @@ void useComponentWalkOnly(bool walkOnly);
 // opened; one that is swapped in between is opened without blocking (O_NONBLOCK) and then refused.
 UniqueFd openRegularAt(int folder, std::string const& name, int flags, struct stat& status, mode_t mode = 0);
 
-// Why readRegularFile gave no bytes although the system reported no error.
+// Why readRegularFile (or openRegularFile) gave no bytes although the system reported no error.
 enum class ReadRefusal {
     None,
     NotRegular,  // a folder, FIFO, device or socket
@@ -82,6 +82,22 @@ struct BoundedRead {
 
 // "folder", "FIFO", "character device", "block device", "socket", "symbolic link" or "regular file".
 char const* fileTypeName(mode_t mode);
+
+// A regular file opened for reading and checked as readRegularFile checks it, for a reader that takes
+// its bytes later (the asset protocol streams them): `file` is open at offset 0 and holds `size` bytes
+// as the file reported when it was opened; it is empty when the file failed (`error`) or was refused.
+struct CheckedFile {
+    UniqueFd file;
+    int error = 0; // errno of a failing system call (ELOOP: a link stands in the path)
+    ReadRefusal refusal = ReadRefusal::None;
+    std::uint64_t size = 0;
+    mode_t mode = 0;
+};
+
+// Opens the regular file at the absolute, link-free path `path` (its canonical form) for reading,
+// never following a link and never blocking on a FIFO, and refuses what readRegularFile refuses: a file
+// that is not regular, one above `limit` bytes, one that reports a size of 0 but has bytes. Any thread.
+CheckedFile openRegularFile(std::string const& path, std::uint64_t limit);
 
 // Reads the regular file at the absolute, link-free path `path` (its canonical form), never following
 // a link and never blocking on a FIFO, whole but at most `limit` bytes: a larger file is refused

@@ -5,9 +5,14 @@
 #include "host/base/file_descriptor.h"
 #include "host/shell/app_origin.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace host::security {
 
@@ -54,6 +59,11 @@ assets::AssetResponse answer(int status, std::string reason) {
     return response;
 }
 
+// How much of the file's beginning the content type is told from. Signatures sit in the first bytes;
+// only a long run of white space before an HTML tag, or a program header pointed at from far away, lies
+// beyond.
+constexpr std::size_t kSniffBytes = 64 * 1024;
+
 Error readFailure(ErrorKind kind, std::string const& path, int code) {
     return makeError(kind, "failed to read `" + path + "`: " + std::strerror(code) + " (os error " +
                                std::to_string(code) + ")");
@@ -82,32 +92,40 @@ Result<assets::AssetResponse> serveLocalAsset(std::string_view address, std::str
     auto form = assetScope.resolve(path);
     if (!form)
         return answer(403, "Forbidden");
-    BoundedRead read = readRegularFile(*form, kMaxAssetBytes);
-    if (read.error == ELOOP)
+    // No size limit: the platform streams the body from the descriptor, never holding it whole.
+    CheckedFile opened = openRegularFile(*form, std::numeric_limits<std::uint64_t>::max());
+    if (opened.error == ELOOP)
         return answer(403, "Forbidden");
-    if (read.error)
-        return readFailure(read.error == ENOENT || read.error == ENOTDIR ? ErrorKind::NotFound : ErrorKind::Io, path,
-                           read.error);
-    switch (read.refusal) {
+    if (opened.error)
+        return readFailure(opened.error == ENOENT || opened.error == ENOTDIR ? ErrorKind::NotFound : ErrorKind::Io,
+                           path, opened.error);
+    switch (opened.refusal) {
     case ReadRefusal::None:
+    case ReadRefusal::TooLarge: // not asked for
         break;
     case ReadRefusal::NotRegular:
         return makeError(ErrorKind::Io, "failed to read `" + path + "`: not a regular file (a " +
-                                            fileTypeName(read.mode) + ")");
-    case ReadRefusal::TooLarge:
-        return makeError(ErrorKind::Io, "failed to read `" + path + "`: the file has " + std::to_string(read.size) +
-                                            " bytes, more than " + std::string(kAssetLimitText));
+                                            fileTypeName(opened.mode) + ")");
     case ReadRefusal::UnknownSize:
         return makeError(ErrorKind::Io, "failed to read `" + path +
                                             "`: the file reports a size of 0 but is not empty, so its size is not "
                                             "known (a kernel file)");
     }
 
+    // The content type comes from the file's first bytes; the body itself stays in the file.
+    std::vector<unsigned char> head(static_cast<std::size_t>(std::min<std::uint64_t>(kSniffBytes, opened.size)));
+    ssize_t headSize = 0;
+    do
+        headSize = head.empty() ? 0 : ::pread(opened.file.get(), head.data(), head.size(), 0);
+    while (headSize < 0 && errno == EINTR);
+    if (headSize < 0)
+        return readFailure(ErrorKind::Io, path, errno);
+
     assets::AssetResponse response = answer(200, "OK");
-    response.body = std::move(read.bytes);
     response.contentType = assets::mimeTypeFor(
-        std::span<unsigned char const>(response.body.data(), response.body.size()), std::string_view(path).substr(1));
+        std::span<unsigned char const>(head.data(), static_cast<std::size_t>(headSize)), std::string_view(path).substr(1));
     response.headers.insert(response.headers.begin(), {"Content-Type", response.contentType});
+    response.file = assets::FileBody{std::move(opened.file), opened.size};
     return response;
 }
 

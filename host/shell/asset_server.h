@@ -15,8 +15,10 @@ namespace host::shell {
 using AssetServer = std::function<Result<assets::AssetResponse>(std::string const& uri)>;
 
 // The request handler of the asset protocol's scheme (local files by absolute path): takes the whole
-// request address and the address of the requesting web view's top-level page. Main thread.
+// request address and the address (or origin) of the document that made the request. Called on a worker
+// thread, several requests at once, so it may wait on the file system; it opens and checks the file there
+// and answers with the open file as the body (AssetResponse::file), which the platform streams.
 using LocalAssetServer =
-    std::function<Result<assets::AssetResponse>(std::string const& uri, std::string const& topLevelPageUrl)>;
+    std::function<Result<assets::AssetResponse>(std::string const& uri, std::string const& requestingDocumentUrl)>;
 
 } // namespace host::shell

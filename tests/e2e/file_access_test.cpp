@@ -84,7 +84,8 @@ class FileAccess : public ::testing::Test {
 PageDriver* FileAccess::s_page = nullptr;
 
 // Each attack fails at once, through Fs with its refusal text and through the asset protocol as a failed
-// load, while the host keeps answering; a regular file next to them is served.
+// load, while the host keeps answering; a regular file next to them is served. The asset protocol streams
+// its bodies, so the large files are served there (the page takes the answer and aborts the load).
 TEST_F(FileAccess, SpecialAndOversizedFilesFailFastThroughFsAndTheAssetProtocol) {
     ASSERT_TRUE(makeFifo(inHome("fifo")));
     ASSERT_TRUE(makeSocketFile(inHome("socket")));
@@ -107,10 +108,18 @@ TEST_F(FileAccess, SpecialAndOversizedFilesFailFastThroughFsAndTheAssetProtocol)
         const found = {};
         // Two FIFO reads at once: both Fs workers would be stuck for good if a FIFO were waited on.
         found.fifoTwice = await Promise.all([outcome(fs.readBinaryFile(attacks.fifo)), outcome(fs.readBinaryFile(attacks.fifo))]);
+        const large = new Set(["twoGib", "overLimit"]);
         for (const [name, path] of Object.entries(attacks)) {
           found["fs " + name] = await outcome(fs.readBinaryFile(path));
-          found["asset " + name] = await fetch(window.__HOST__.convertFileSrc(path)).then(
-            async (response) => "status " + response.status + " " + (await response.arrayBuffer()).byteLength,
+          // The large bodies are not taken: the load is aborted once the answer is in.
+          const controller = new AbortController();
+          found["asset " + name] = await fetch(window.__HOST__.convertFileSrc(path), { signal: controller.signal }).then(
+            async (response) => {
+              if (!large.has(name))
+                return "status " + response.status + " " + (await response.arrayBuffer()).byteLength;
+              controller.abort();
+              return "status " + response.status + " " + response.headers.get("Content-Type");
+            },
             (error) => "failed " + error);
         }
         found.fine = await fetch(window.__HOST__.convertFileSrc()" +
@@ -126,26 +135,97 @@ TEST_F(FileAccess, SpecialAndOversizedFilesFailFastThroughFsAndTheAssetProtocol)
     EXPECT_EQ(found["fifoTwice"][1], found["fifoTwice"][0]);
     struct Expected {
         char const* name;
-        std::string fsText; // after "rejected "
+        std::string fsText;     // after "rejected "
+        std::string assetText;  // empty: the load fails
     };
     std::string const limit = "more than the limit of 134217728 bytes (128 MiB) for one read";
     std::string const scope = "path not allowed on the configured scope: ";
     Expected const expected[] = {
-        {"fifo", "failed to read file `" + inHome("fifo") + "`: not a regular file (a FIFO)"},
-        {"socket", "failed to read file `" + inHome("socket") + "`: not a regular file (a socket)"},
-        {"zero", scope + "/dev/zero"},
-        {"pagemap", scope + "/proc/self/pagemap"},
-        {"twoGib", "failed to read file `" + inHome("two-gib.bin") + "`: the file has 2147483648 bytes, " + limit},
-        {"overLimit", "failed to read file `" + inHome("over-limit.bin") + "`: the file has 268435457 bytes, " + limit},
+        {"fifo", "failed to read file `" + inHome("fifo") + "`: not a regular file (a FIFO)", ""},
+        {"socket", "failed to read file `" + inHome("socket") + "`: not a regular file (a socket)", ""},
+        {"zero", scope + "/dev/zero", ""},
+        {"pagemap", scope + "/proc/self/pagemap", ""},
+        {"twoGib", "failed to read file `" + inHome("two-gib.bin") + "`: the file has 2147483648 bytes, " + limit,
+         "status 200 application/octet-stream"},
+        {"overLimit", "failed to read file `" + inHome("over-limit.bin") + "`: the file has 268435457 bytes, " + limit,
+         "status 200 application/octet-stream"},
     };
     for (Expected const& e : expected) {
         SCOPED_TRACE(e.name);
         EXPECT_EQ(found["fs " + std::string(e.name)], "rejected " + e.fsText);
         // The engine turns a failed load into its own TypeError.
-        EXPECT_EQ(found["asset " + std::string(e.name)].get<std::string>().rfind("failed TypeError", 0), 0u)
-            << found["asset " + std::string(e.name)];
+        if (e.assetText.empty()) {
+            EXPECT_EQ(found["asset " + std::string(e.name)].get<std::string>().rfind("failed TypeError", 0), 0u)
+                << found["asset " + std::string(e.name)];
+        } else {
+            EXPECT_EQ(found["asset " + std::string(e.name)], e.assetText);
+        }
     }
     EXPECT_EQ(found["fine"], "fine");
+}
+
+// The page fetches a 1 GiB file through the asset protocol and counts its bytes as they arrive: the body
+// is streamed from the file, so the host's peak resident memory grows by less than 200 MiB meanwhile
+// (reading it whole took over 1 GiB), every byte arrives and the host goes on. The engine takes the body
+// 8 KiB at a time, each piece through the host's main thread, so this takes about a minute on a busy
+// machine, and Fs round trips made meanwhile wait behind those pieces (printed, not a bound here).
+TEST_F(FileAccess, StreamingA1GiBAssetKeepsTheHostsMemoryBounded) {
+    std::uint64_t const size = std::uint64_t{1} << 30;
+    ASSERT_TRUE(makeSparseFile(inHome("one-gib.bin"), size));
+    {
+        std::fstream file(inHome("one-gib.bin"), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(size - 4));
+        file << "last";
+    }
+    pid_t const pid = s_page->host().pid();
+    // Writing 5 to clear_refs starts the peak resident memory (VmHWM) again from what is resident now.
+    {
+        std::ofstream clear("/proc/" + std::to_string(pid) + "/clear_refs");
+        clear << "5";
+        clear.flush();
+        ASSERT_TRUE(clear.good()) << "cannot reset the host's peak memory";
+    }
+    long const before = statusKiB(pid, "VmRSS");
+    long const cpuBefore = mainThreadMs(pid);
+    ASSERT_GT(before, 0);
+    auto const started = std::chrono::steady_clock::now();
+    auto const answer = s_page->answer(s_page->send(withPings(R"(
+        const response = await fetch(window.__HOST__.convertFileSrc()" +
+                                                 json(inHome("one-gib.bin")).dump() + R"());
+        const reader = response.body.getReader();
+        let length = 0, tail = [];
+        for (;;) {
+          const { done, value } = await reader.read();
+          if (done) break;
+          length += value.length;
+          tail = tail.concat(Array.from(value.slice(-4))).slice(-4);
+        }
+        return { status: response.status, type: response.headers.get("Content-Type"), length,
+                 tail: String.fromCharCode(...tail) };
+    )")), std::chrono::minutes(4));
+    auto const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(answer);
+    ASSERT_TRUE(answer->ok) << answer->value;
+    long const peak = statusKiB(pid, "VmHWM");
+    long const cpu = mainThreadMs(pid) - cpuBefore;
+    json const& result = answer->value["result"];
+    EXPECT_EQ(result["status"], 200);
+    EXPECT_EQ(result["type"], "application/octet-stream");
+    EXPECT_EQ(result["length"], size);
+    EXPECT_EQ(result["tail"], "last");
+    std::cout << "1 GiB asset stream: host RSS before " << before / 1024 << " MiB, peak " << peak / 1024
+              << " MiB (growth " << (peak - before) / 1024 << " MiB); " << seconds
+              << " s in all; longest Fs round trip meanwhile " << answer->value["longest"] << " ms over "
+              << answer->value["pings"] << " calls; host main thread busy for " << cpu
+              << " ms of processor time in all\n";
+    // For the record: the engine's processes hold what the page has not taken yet.
+    {
+        std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+        for (pid_t child; children >> child;)
+            std::cout << "  engine process " << child << ": peak " << statusKiB(child, "VmHWM") / 1024 << " MiB\n";
+    }
+    EXPECT_LT(peak - before, 200L * 1024L) << "peak growth in KiB";
+    EXPECT_FALSE(s_page->host().waitForExit(std::chrono::milliseconds(0)));
 }
 
 // A lone surrogate no longer leaves the call pending; a 10 000-deep message gets the reader's report

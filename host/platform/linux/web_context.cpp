@@ -7,18 +7,118 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace host::gtk {
 
 namespace {
 
+// A stream over one open, checked regular file (an asset protocol body): reads it from offset 0 with
+// pread, never more than the size it had when it was checked, and closes it when the stream is closed or
+// goes. Its reads block (only on a disk, never on a FIFO: nothing else gets here), so the engine's
+// asynchronous reads run on GLib's worker threads, not on the main thread: a stream that cannot poll
+// gets that from GInputStream itself. The engine reads 8 KiB at a time and sends each piece on to the
+// web process at once, with no back-pressure of its own: one piece per worker round trip is what keeps
+// that queue short (a stream that read ahead in memory and answered at once let the host's memory grow
+// by hundreds of MiB for a 1 GiB body), so the stream reads no more than it is asked for.
+struct FileStream {
+    GInputStream parent;
+    int fd;
+    guint64 offset;
+    guint64 size;
+};
+
+struct FileStreamClass {
+    GInputStreamClass parent;
+};
+
+GObjectClass* g_fileStreamParent = nullptr;
+
+gssize fileStreamRead(GInputStream* stream, void* buffer, gsize count, GCancellable* cancellable, GError** error) {
+    auto* self = reinterpret_cast<FileStream*>(stream);
+    if (g_cancellable_set_error_if_cancelled(cancellable, error))
+        return -1;
+    count = static_cast<gsize>(std::min<guint64>(count, self->size - self->offset));
+    if (count == 0)
+        return 0;
+    ssize_t read;
+    do
+        read = ::pread(self->fd, buffer, count, static_cast<off_t>(self->offset));
+    while (read < 0 && errno == EINTR);
+    if (read < 0) {
+        int const code = errno;
+        g_set_error(error, G_IO_ERROR, g_io_error_from_errno(code), "failed to read the asset: %s",
+                    std::strerror(code));
+        return -1;
+    }
+    self->offset += static_cast<guint64>(read);
+    return read;
+}
+
+gboolean fileStreamClose(GInputStream* stream, GCancellable*, GError**) {
+    auto* self = reinterpret_cast<FileStream*>(stream);
+    if (self->fd >= 0)
+        ::close(std::exchange(self->fd, -1));
+    return TRUE;
+}
+
+void fileStreamFinalize(GObject* object) {
+    auto* self = reinterpret_cast<FileStream*>(object);
+    if (self->fd >= 0)
+        ::close(std::exchange(self->fd, -1));
+    g_fileStreamParent->finalize(object);
+}
+
+void fileStreamInitClass(gpointer klass, gpointer) {
+    g_fileStreamParent = G_OBJECT_CLASS(g_type_class_peek_parent(klass));
+    G_OBJECT_CLASS(klass)->finalize = fileStreamFinalize;
+    G_INPUT_STREAM_CLASS(klass)->read_fn = fileStreamRead;
+    G_INPUT_STREAM_CLASS(klass)->close_fn = fileStreamClose;
+}
+
+GType fileStreamType() {
+    static GType const type =
+        g_type_register_static_simple(G_TYPE_INPUT_STREAM, "HostAssetFileStream", sizeof(FileStreamClass),
+                                      fileStreamInitClass, sizeof(FileStream), nullptr, GTypeFlags{});
+    return type;
+}
+
+// Takes `body` over: the stream owns its descriptor from now on.
+GObjectPtr<GInputStream> makeFileStream(assets::FileBody body) {
+    auto* stream = static_cast<FileStream*>(g_object_new(fileStreamType(), nullptr));
+    stream->fd = body.file.release();
+    stream->offset = 0;
+    stream->size = body.size;
+    return GObjectPtr<GInputStream>::adopt(G_INPUT_STREAM(stream));
+}
+
+// The response's body in memory, as a stream; GLib frees the block with the allocator it came from.
+GObjectPtr<GInputStream> makeMemoryStream(MallocBuffer body) {
+    std::size_t const size = body.size();
+    unsigned char* data = body.release();
+    GBytes* bytes = size ? g_bytes_new_with_free_func(data, size, std::free, data) : g_bytes_new(nullptr, 0);
+    if (!size)
+        std::free(data);
+    auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
+    g_bytes_unref(bytes);
+    return stream;
+}
+
 // Finishes `request` once: with the response's status, headers and body, or with the server's error.
+// A body in a file is streamed: the engine reads it while the page takes it, so the host never holds
+// more of it than the engine's read buffer.
 void finishRequest(WebKitURISchemeRequest* request, Result<assets::AssetResponse> served) {
     if (!served) {
         GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, served.error().text.c_str());
@@ -27,14 +127,9 @@ void finishRequest(WebKitURISchemeRequest* request, Result<assets::AssetResponse
         return;
     }
     assets::AssetResponse& response = *served;
-    std::size_t const size = response.body.size();
-    // The body block goes to the engine as it is; GLib frees it with the allocator it came from.
-    unsigned char* body = response.body.release();
-    GBytes* bytes = size ? g_bytes_new_with_free_func(body, size, std::free, body) : g_bytes_new(nullptr, 0);
-    if (!size)
-        std::free(body);
-    auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-    g_bytes_unref(bytes);
+    gint64 const size = response.file ? static_cast<gint64>(response.file->size)
+                                      : static_cast<gint64>(response.body.size());
+    auto stream = response.file ? makeFileStream(std::move(*response.file)) : makeMemoryStream(std::move(response.body));
 
     auto schemeResponse =
         GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));

@@ -38,6 +38,24 @@ std::string headerOf(assets::AssetResponse const& response, std::string_view nam
     return "<absent>";
 }
 
+// The served body: the bytes the platform would stream from the open file (or the in-memory body).
+std::string bodyOf(assets::AssetResponse const& response) {
+    if (!response.file)
+        return std::string(reinterpret_cast<char const*>(response.body.data()), response.body.size());
+    EXPECT_TRUE(response.body.empty());
+    std::string bytes(static_cast<std::size_t>(response.file->size), '\0');
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        ssize_t const count = ::pread(response.file->file.get(), bytes.data() + filled, bytes.size() - filled,
+                                      static_cast<off_t>(filled));
+        if (count <= 0)
+            break;
+        filled += static_cast<std::size_t>(count);
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
 constexpr char kAppPage[] = "kelsor://localhost/index.html";
 
 class LocalAssets : public ::testing::Test {
@@ -64,8 +82,9 @@ TEST_F(LocalAssets, ServesAFileByItsEncodedAbsolutePath) {
     EXPECT_EQ(response->contentType, "image/png");
     EXPECT_EQ(headerOf(*response, "Content-Type"), "image/png");
     EXPECT_EQ(headerOf(*response, "Access-Control-Allow-Origin"), "kelsor://localhost");
-    EXPECT_EQ(std::string(reinterpret_cast<char const*>(response->body.data()), response->body.size()),
-              std::string("\x89PNG\r\n\x1a\n", 8) + "rest");
+    ASSERT_TRUE(response->file);
+    EXPECT_EQ(response->file->size, 12u);
+    EXPECT_EQ(bodyOf(*response), std::string("\x89PNG\r\n\x1a\n", 8) + "rest");
 
     // Written by hand, without encoding the separators, it is the same file.
     auto plain = serveLocalAsset("asset://localhost" + (tree / "notes/readme.txt").string(), kAppPage, *assetScope);
@@ -103,6 +122,9 @@ TEST_F(LocalAssets, AnswersOnlyPagesOfTheAppOrigin) {
         EXPECT_EQ(headerOf(*response, "Access-Control-Allow-Origin"), "kelsor://localhost");
         if (c.status == 403) {
             EXPECT_TRUE(response->body.empty());
+            EXPECT_FALSE(response->file);
+        } else {
+            EXPECT_EQ(bodyOf(*response), "hello");
         }
     }
 }
@@ -115,6 +137,7 @@ TEST_F(LocalAssets, RefusedFilesGet403AndMissingFilesFail) {
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 403);
     EXPECT_TRUE(refused->body.empty());
+    EXPECT_FALSE(refused->file);
     EXPECT_TRUE(refused->contentType.empty());
     auto nul = serveLocalAsset(addressOf("notes/readme.txt") + "%00.png", kAppPage, *narrow);
     ASSERT_TRUE(nul);
@@ -133,14 +156,11 @@ TEST_F(LocalAssets, RefusedFilesGet403AndMissingFilesFail) {
     EXPECT_FALSE(otherScheme);
 }
 
-// Nothing that is not a regular file of a known size within the limit is read: each fails at once (the
-// platform then fails the request) instead of blocking on a FIFO or reading without end.
-TEST_F(LocalAssets, RefusesSpecialAndOversizedFilesWithoutBlocking) {
+// Nothing that is not a regular file of a known size is served: each fails at once (the platform then
+// fails the request) instead of blocking on a FIFO or reading without end.
+TEST_F(LocalAssets, RefusesSpecialFilesWithoutBlocking) {
     ASSERT_TRUE(host::testing::makeFifo(tree / "fifo"));
     ASSERT_TRUE(host::testing::makeSocketFile(tree / "socket"));
-    ASSERT_TRUE(host::testing::makeSparseFile(tree / "over-limit.bin", kMaxAssetBytes + 1));
-    ASSERT_TRUE(host::testing::makeSparseFile(tree / "two-gib.bin", std::uint64_t{2} << 30));
-    std::string const limit = "more than the limit of 268435456 bytes (256 MiB) for one asset";
     struct Case {
         std::string path;
         std::string reason;
@@ -151,8 +171,6 @@ TEST_F(LocalAssets, RefusesSpecialAndOversizedFilesWithoutBlocking) {
         {"/dev/zero", "not a regular file (a character device)"},
         {"/proc/self/pagemap", "the file reports a size of 0 but is not empty, so its size is not known (a kernel file)"},
         {"/proc/self/status", "the file reports a size of 0 but is not empty, so its size is not known (a kernel file)"},
-        {(tree / "over-limit.bin").string(), "the file has 268435457 bytes, " + limit},
-        {(tree / "two-gib.bin").string(), "the file has 2147483648 bytes, " + limit},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.path);
@@ -167,7 +185,49 @@ TEST_F(LocalAssets, RefusesSpecialAndOversizedFilesWithoutBlocking) {
     auto const empty = serveLocalAsset(addressOf("empty.txt"), kAppPage, *assetScope);
     ASSERT_TRUE(empty) << empty.error().text;
     EXPECT_EQ(empty->status, 200);
-    EXPECT_TRUE(empty->body.empty());
+    ASSERT_TRUE(empty->file);
+    EXPECT_EQ(empty->file->size, 0u);
+    EXPECT_EQ(bodyOf(*empty), "");
+}
+
+// Files of any size are answered with the open file and its size, nothing of the body read: larger ones
+// than a whole-file read could hold (256 MiB, 2 GiB, 5 GiB; sparse, so they take no disk). The content
+// type still comes from the first bytes, and the descriptor reads the file from its start.
+TEST_F(LocalAssets, AnswersLargeFilesWithTheOpenFileUnread) {
+    struct Case {
+        char const* name;
+        std::uint64_t size;
+    };
+    constexpr Case kCases[] = {
+        {"above-256-mib.bin", (std::uint64_t{256} << 20) + 1},
+        {"two-gib.png", std::uint64_t{2} << 30},
+        {"five-gib.txt", std::uint64_t{5} << 30},
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(host::testing::makeSparseFile(tree / c.name, c.size));
+        {
+            int const fd = ::open((tree / c.name).c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(::pwrite(fd, "\x89PNG\r\n\x1a\n", 8, 0), 8);
+            EXPECT_EQ(::pwrite(fd, "end", 3, static_cast<off_t>(c.size - 3)), 3);
+            ::close(fd);
+        }
+        auto const response = serveLocalAsset(addressOf(c.name), kAppPage, *assetScope);
+        ASSERT_TRUE(response) << response.error().text;
+        EXPECT_EQ(response->status, 200);
+        EXPECT_EQ(response->contentType, "image/png");
+        EXPECT_TRUE(response->body.empty());
+        ASSERT_TRUE(response->file);
+        EXPECT_EQ(response->file->size, c.size);
+        EXPECT_EQ(::lseek(response->file->file.get(), 0, SEEK_CUR), 0);
+        char head[8] = {};
+        EXPECT_EQ(::read(response->file->file.get(), head, 8), 8);
+        EXPECT_EQ(std::string(head, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+        char tail[3] = {};
+        EXPECT_EQ(::pread(response->file->file.get(), tail, 3, static_cast<off_t>(c.size - 3)), 3);
+        EXPECT_EQ(std::string(tail, 3), "end");
+    }
 }
 
 // A local process keeps swapping an allowed folder with a link to a folder the asset scope refuses:
@@ -189,15 +249,16 @@ TEST_P(LocalAssetLinkSwapRace, NeverServesAFileOutsideTheScope) {
     std::size_t refused = 0;
     {
         host::testing::EntrySwapper swapper(tree / "allowed/swap", tree / "allowed/alt");
-        // Until both outcomes were seen often, however the two threads happen to be scheduled.
-        for (int i = 0; i < 100000 && (served < 300 || refused < 300); ++i) {
+        // Until both outcomes were seen often and the folder was swapped often, however the two threads
+        // happen to be scheduled.
+        for (int i = 0; i < 100000 && (served < 300 || refused < 300 || swapper.swaps() <= 10); ++i) {
             auto const response = serveLocalAsset(address, kAppPage, *narrow);
             if (!response || response->status != 200) {
                 ++refused;
                 continue;
             }
             ++served;
-            ASSERT_EQ(std::string(reinterpret_cast<char const*>(response->body.data()), response->body.size()), "INSIDE");
+            ASSERT_EQ(bodyOf(*response), "INSIDE");
         }
         EXPECT_GT(swapper.swaps(), 10u);
     }
