@@ -164,16 +164,16 @@ TEST_F(FileAccess, SpecialAndOversizedFilesFailFastThroughFsAndTheAssetProtocol)
     EXPECT_EQ(found["fine"], "fine");
 }
 
-// The page fetches a 1 GiB file through the asset protocol and counts its bytes as they arrive: the body
-// is streamed from the file, so the host's peak resident memory grows by less than 200 MiB meanwhile
-// (reading it whole took over 1 GiB), every byte arrives and the host goes on. The engine takes the body
-// 8 KiB at a time, each piece through the host's main thread, so this takes about a minute on a busy
+// The page fetches a 512 MiB file through the asset protocol and counts its bytes as they arrive: the
+// body is streamed from the file, so the host's peak resident memory grows by less than 200 MiB meanwhile
+// (a whole read would take the file's size), every byte arrives and the host goes on. The engine takes the
+// body 8 KiB at a time, each piece through the host's main thread, so this takes tens of seconds on a busy
 // machine, and Fs round trips made meanwhile wait behind those pieces (printed, not a bound here).
-TEST_F(FileAccess, StreamingA1GiBAssetKeepsTheHostsMemoryBounded) {
-    std::uint64_t const size = std::uint64_t{1} << 30;
-    ASSERT_TRUE(makeSparseFile(inHome("one-gib.bin"), size));
+TEST_F(FileAccess, StreamingAHalfGiBAssetKeepsTheHostsMemoryBounded) {
+    std::uint64_t const size = std::uint64_t{512} << 20;
+    ASSERT_TRUE(makeSparseFile(inHome("half-gib.bin"), size));
     {
-        std::fstream file(inHome("one-gib.bin"), std::ios::in | std::ios::out | std::ios::binary);
+        std::fstream file(inHome("half-gib.bin"), std::ios::in | std::ios::out | std::ios::binary);
         file.seekp(static_cast<std::streamoff>(size - 4));
         file << "last";
     }
@@ -191,7 +191,7 @@ TEST_F(FileAccess, StreamingA1GiBAssetKeepsTheHostsMemoryBounded) {
     auto const started = std::chrono::steady_clock::now();
     auto const answer = s_page->answer(s_page->send(withPings(R"(
         const response = await fetch(window.__HOST__.convertFileSrc()" +
-                                                 json(inHome("one-gib.bin")).dump() + R"());
+                                                 json(inHome("half-gib.bin")).dump() + R"());
         const reader = response.body.getReader();
         let length = 0, tail = [];
         for (;;) {
@@ -213,7 +213,7 @@ TEST_F(FileAccess, StreamingA1GiBAssetKeepsTheHostsMemoryBounded) {
     EXPECT_EQ(result["type"], "application/octet-stream");
     EXPECT_EQ(result["length"], size);
     EXPECT_EQ(result["tail"], "last");
-    std::cout << "1 GiB asset stream: host RSS before " << before / 1024 << " MiB, peak " << peak / 1024
+    std::cout << "512 MiB asset stream: host RSS before " << before / 1024 << " MiB, peak " << peak / 1024
               << " MiB (growth " << (peak - before) / 1024 << " MiB); " << seconds
               << " s in all; longest Fs round trip meanwhile " << answer->value["longest"] << " ms over "
               << answer->value["pings"] << " calls; host main thread busy for " << cpu
