@@ -430,6 +430,9 @@ TEST_P(NavigationTable, TheTargetGetsNothingThrough) {
             continue;
         std::ifstream written(entry.path());
         std::string const content((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+        // The host is ended while the app page goes on writing: its last file may be created but empty.
+        if (content.empty() && fileName.starts_with("written-app-"))
+            continue;
         EXPECT_TRUE(content.starts_with("from kelsor://localhost/nav_table.html")) << fileName << ": " << content;
         EXPECT_FALSE(fileName.starts_with("written-target-")) << fileName;
         appWrites += fileName.starts_with("written-app-");

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 
 namespace host::testing {
 namespace {
@@ -119,6 +120,24 @@ std::string toolOnPath(std::string const& name) {
     return {};
 }
 
+// The options of unshare for a mount namespace to hide files in: a private copy of the mounts where the
+// root is a mount point; in a chroot, where it is not and unshare cannot change its propagation, the
+// mounts as they are, provided none is shared (so nothing mounted inside reaches the outer namespace).
+std::optional<std::vector<std::string>> mountNamespaceOptions(std::string const& unshare) {
+    if (unshare.empty())
+        return std::nullopt;
+    if (HostProcess::runTool({unshare, "--mount", "true"}) == 0)
+        return std::vector<std::string>{"--mount"};
+    std::ifstream mounts("/proc/self/mountinfo");
+    for (std::string line; std::getline(mounts, line);) {
+        if (line.find(" shared:") != std::string::npos)
+            return std::nullopt;
+    }
+    if (HostProcess::runTool({unshare, "--mount", "--propagation", "unchanged", "true"}) == 0)
+        return std::vector<std::string>{"--mount", "--propagation", "unchanged"};
+    return std::nullopt;
+}
+
 // The engine hidden from outside, as on a machine where it is not installed: the host runs in a mount
 // namespace of its own where /dev/null is bound over one of the engine's files. Each such start ends with
 // the one diagnostic and 101; with a file the engine never reads hidden the same way, it starts.
@@ -127,8 +146,8 @@ TEST(StartFailure, EngineHiddenFromTheHostEndsWith101) {
     if (!display)
         HOST_NEEDED_BUT_MISSING("no X server: run the end-to-end tests under xvfb-run");
     std::string const unshare = toolOnPath("unshare");
-    bool const namespaces = !unshare.empty() && HostProcess::runTool({unshare, "--mount", "true"}) == 0;
-    if (!namespaces) {
+    auto const namespaceOptions = mountNamespaceOptions(unshare);
+    if (!namespaceOptions) {
         if (std::getenv("CI"))
             FAIL() << "unshare --mount (util-linux, as root) is needed to hide the engine";
         HOST_NEEDED_BUT_MISSING("unshare --mount does not work here (util-linux, as root)");
@@ -198,8 +217,11 @@ TEST(StartFailure, EngineHiddenFromTheHostEndsWith101) {
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryFolder data;
-        std::vector<std::string> arguments = {
-            "--mount", "--", "/bin/sh", "-c", "mount --bind /dev/null \"$1\" && shift && exec \"$@\"", "sh", c.hidden};
+        std::vector<std::string> arguments = *namespaceOptions;
+        for (std::string const& argument :
+             {std::string("--"), std::string("/bin/sh"), std::string("-c"),
+              std::string("mount --bind /dev/null \"$1\" && shift && exec \"$@\""), std::string("sh"), c.hidden})
+            arguments.push_back(argument);
         arguments.insert(arguments.end(), c.host.begin(), c.host.end());
         auto environment = c.environment;
         environment["XDG_DATA_HOME"] = data.path().string();
