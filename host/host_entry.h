@@ -4,10 +4,10 @@
 #include "host/base/result.h"
 #include "host/bridge/invoke_call.h"
 #include "host/config/host_configuration.h"
-#include "host/shell/application.h"
-#include "host/shell/application_context.h"
-#include "host/shell/asset_server.h"
-#include "host/shell/random_source.h"
+#include "host/platform_api/application.h"
+#include "host/app/application_context.h"
+#include "host/assets/asset_server.h"
+#include "host/platform_api/random_source.h"
 
 #include <functional>
 
@@ -20,18 +20,18 @@ inline constexpr int kFatalExitCode = 101;
 // of the configuration and, for tests only, a server of the app origin in place of the embedded front end.
 // The process passes the system's source, the compiled-in record and no server.
 struct StartInputs {
-    shell::RandomSource randomSource;
+    platform_api::RandomSource randomSource;
     std::function<config::HostConfiguration()> makeConfiguration;
-    shell::AssetServer assetServer;
+    assets::AssetServer assetServer;
 };
 
 // The command handler: every accepted page call that the bridge does not answer itself, dispatched through
 // the command table ("open_url"). Settles the call exactly once before it returns. Main thread.
-void invokeHandler(bridge::InvokeCall call, shell::ApplicationContext const& context);
+void invokeHandler(bridge::InvokeCall call, app::ApplicationContext const& context);
 
 // The start-up hook: looks up window "main" and releases it again. Its absence is a fatal failure,
 // reported here (an error of kind Fatal comes back). Main thread, once.
-Result<void> setupHook(shell::Application& application);
+Result<void> setupHook(platform_api::Application& application);
 
 // The start, steps 1 to 6. After a successful start it never returns: the process ends from the loop.
 // It returns only after a fatal failure, with the failure's one diagnostic line written to standard error

@@ -1,5 +1,5 @@
 // The host's entry: the builder (and with it the invoke key) first, then the two hooks, then the
-// application context in the order of its pieces, then the window shell's run step.
+// application context in the order of its pieces, then the platform layer's run step.
 #include "host/host_entry.h"
 
 #include "host/assets/embedded_assets.h"
@@ -10,9 +10,9 @@
 #include "host/config/package_info.h"
 #include "host/modules/module_router.h"
 #include "host/security/shell_open_pattern.h"
-#include "host/shell/application_builder.h"
-#include "host/shell/run.h"
-#include "host/shell/system_opener.h"
+#include "host/app/application_builder.h"
+#include "host/app/run.h"
+#include "host/platform_api/system_opener.h"
 
 #include <csignal>
 #include <cstdio>
@@ -42,17 +42,17 @@ void reportFatal(std::string const& site, std::string_view message) {
 
 // The bridge that reads every posted text, with the built-in modules behind it and the command handler
 // for the rest. Made once the windows exist; lives as long as the sink the shell keeps.
-shell::MessageSink makeMessageSink(shell::MessageSinkInputs const& inputs) {
-    shell::ApplicationContext const& context = inputs.context;
+platform_api::MessageSink makeMessageSink(app::MessageSinkInputs const& inputs) {
+    app::ApplicationContext const& context = inputs.context;
     modules::ModuleServices services{context.scopes, context.pathVariables, *context.shellOpenPattern,
-                                     shell::systemOpener()};
+                                     platform_api::systemOpener()};
     auto router = std::make_shared<modules::ModuleRouter>(std::move(services));
     if (inputs.installNativeModules)
         inputs.installNativeModules(*router);
     return bridge::makeBridgeMessageSink(
         inputs, [router](std::string const& module, bridge::InvokeCall call) { router->route(module, std::move(call)); },
         // A new document starts without listeners: those of the previous one are gone with its callbacks.
-        [router](shell::WindowHandle const& window, std::string const&) { router->events().forgetWindow(*window); });
+        [router](platform_api::WindowHandle const& window, std::string const&) { router->events().forgetWindow(*window); });
 }
 
 // A Fatal error was reported where it was raised; every other one is a build error of the run step.
@@ -63,15 +63,15 @@ void reportRunFailure(Error const& failure) {
 
 } // namespace
 
-void invokeHandler(bridge::InvokeCall call, shell::ApplicationContext const& context) {
+void invokeHandler(bridge::InvokeCall call, app::ApplicationContext const& context) {
     // The command table is rebuilt per call from the context: the handler itself holds no state.
-    auto const opener = shell::systemOpener();
+    auto const opener = platform_api::systemOpener();
     commands::OpenUrl const openUrl(*context.shellOpenPattern, *opener);
     commands::InvokeHandler const dispatcher(commands::makeCommandTable(openUrl));
     dispatcher(std::move(call));
 }
 
-Result<void> setupHook(shell::Application& application) {
+Result<void> setupHook(platform_api::Application& application) {
     if (!application.windowByLabel(config::kMainWindowLabel)) {
         reportFatal(kSetupSite, kRequiredValueAbsent);
         return makeError(ErrorKind::Fatal, std::string(kRequiredValueAbsent));
@@ -80,15 +80,15 @@ Result<void> setupHook(shell::Application& application) {
 }
 
 void startHost(StartInputs const& inputs) {
-    auto builder = shell::ApplicationBuilder::create(inputs.randomSource);
+    auto builder = app::ApplicationBuilder::create(inputs.randomSource);
     if (!builder)
-        return reportFatal(shell::ApplicationBuilder::invokeKeySite(), builder.error().text);
+        return reportFatal(app::ApplicationBuilder::invokeKeySite(), builder.error().text);
     builder->setCommandHandler(invokeHandler);
     builder->setSetupHook(setupHook);
     builder->setStartupScriptMaker(bridge::makeWindowStartupScripts);
     builder->setMessageSinkFactory(makeMessageSink);
 
-    shell::ApplicationContext context;
+    app::ApplicationContext context;
     context.configuration = std::make_shared<config::HostConfiguration const>(inputs.makeConfiguration());
     if (inputs.assetServer) {
         context.assetServer = inputs.assetServer;
@@ -107,7 +107,7 @@ void startHost(StartInputs const& inputs) {
         return reportFatal(kRequiredResultSite, std::string(kRequiredResultFailed) + pattern.error().text);
     context.shellOpenPattern = std::make_shared<security::ShellOpenPattern const>(std::move(*pattern));
 
-    Error const failure = shell::run(std::move(*builder), std::move(context), [](Error const& unrecoverable) {
+    Error const failure = app::run(std::move(*builder), std::move(context), [](Error const& unrecoverable) {
         reportRunFailure(unrecoverable);
         // The engine is stopped inside its own code and must not run again, not even in exit handlers.
         std::_Exit(kFatalExitCode);
@@ -115,7 +115,7 @@ void startHost(StartInputs const& inputs) {
     reportRunFailure(failure);
 }
 
-void hostEntry() { startHost(StartInputs{shell::systemRandomSource(), config::makeHostConfiguration, {}}); }
+void hostEntry() { startHost(StartInputs{platform_api::systemRandomSource(), config::makeHostConfiguration, {}}); }
 
 } // namespace host
 

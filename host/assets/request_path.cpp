@@ -2,7 +2,7 @@
 #include "host/assets/request_path.h"
 
 #include "host/assets/lossy_utf8.h"
-#include "host/shell/app_origin.h"
+#include "host/platform_api/app_origin.h"
 
 #include <optional>
 
@@ -42,7 +42,7 @@ std::string percentDecode(std::string_view text) {
 std::string requestPathFor(std::string_view address) {
     std::string_view const withoutQuery = address.substr(0, address.find_first_of("?#"));
     // A request for another host under the scheme gets the start page.
-    std::string_view path = shell::pathOnAppOrigin(withoutQuery).value_or(std::string_view{});
+    std::string_view path = platform_api::pathOnAppOrigin(withoutQuery).value_or(std::string_view{});
     if (path.ends_with('/'))
         path.remove_suffix(1);
     std::string decoded = toValidUtf8(percentDecode(path));

@@ -1,5 +1,5 @@
 // An application icon as raw pixels: the form in which the window icon and the tray icon are compiled in
-// and handed to the window shell.
+// and handed to the platform layer.
 #pragma once
 
 #include "host/base/result.h"
@@ -22,7 +22,7 @@ inline constexpr std::string_view kIconNotWholePixelsText = "icon data is not a 
 inline constexpr std::string_view kIconSizeMismatchText = "icon data does not match the icon's width and height";
 
 // Succeeds when `icon` holds exactly width x height x 4 bytes; otherwise refuses (InvalidInput) with one of
-// the two texts above. The window shell checks every icon with it before using one. Any thread.
+// the two texts above. The platform layer checks every icon with it before using one. Any thread.
 [[nodiscard]] Result<void> checkRgbaIcon(RgbaIcon const& icon);
 
 } // namespace host::assets

@@ -5,7 +5,7 @@
 #include "host/assets/lossy_utf8.h"
 #include "host/assets/mime_type.h"
 #include "host/assets/request_path.h"
-#include "host/shell/app_origin.h"
+#include "host/platform_api/app_origin.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -77,7 +77,7 @@ Result<AssetResponse> serveAsset(AssetTable const& table, std::string_view addre
     response.contentType = mimeTypeFor({found->body.data(), found->body.size()}, requestPath);
     response.headers = {
         {"Content-Type", response.contentType},
-        {"Access-Control-Allow-Origin", std::string(shell::kAppOrigin)},
+        {"Access-Control-Allow-Origin", std::string(platform_api::kAppOrigin)},
     };
     response.body = std::move(found->body);
     return response;

@@ -4,7 +4,7 @@
 #include "host/bridge/invoke_message.h"
 #include "host/bridge/locality.h"
 #include "host/bridge/reply_responder.h"
-#include "host/shell/web_view_messages.h"
+#include "host/platform_api/web_view_messages.h"
 
 #include <nlohmann/json.hpp>
 
@@ -69,11 +69,11 @@ std::string makeJsonErrorReport(std::string_view description) {
 Bridge::Bridge(InvokeKey key, InvokeHandler invokeHandler)
     : m_key(std::move(key)), m_invokeHandler(std::move(invokeHandler)) {}
 
-void Bridge::handleMessage(shell::WindowHandle const& window, std::string_view text) {
+void Bridge::handleMessage(platform_api::WindowHandle const& window, std::string_view text) {
     if (!window)
         return;
     // The web view layer consumes its own texts; they carry no call.
-    if (shell::isWebViewLayerText(text))
+    if (platform_api::isWebViewLayerText(text))
         return;
 
     auto message = readInvokeMessage(text);
@@ -95,7 +95,7 @@ void Bridge::handleMessage(shell::WindowHandle const& window, std::string_view t
 
     // Locality is decided before the page-load notice is taken, but only matters for calls. The address
     // is that of the document that posted this text, as the web process vouched for it while delivering
-    // it (shell::Window::currentUrl), never the address the web view is about to load.
+    // it (platform_api::Window::currentUrl), never the address the web view is about to load.
     std::string const address = window->currentUrl();
     bool const allowed = mayCallHost(window->label(), address, m_remoteOrigins);
 

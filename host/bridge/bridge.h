@@ -12,7 +12,7 @@
 #include "host/bridge/invoke_call.h"
 #include "host/bridge/invoke_key.h"
 #include "host/config/security_settings.h"
-#include "host/shell/window.h"
+#include "host/platform_api/window.h"
 
 #include <functional>
 #include <string>
@@ -61,7 +61,7 @@ class Bridge {
     // now or later (a later answer may come from any thread through bridge::respond).
     using ModuleRouter = std::function<void(std::string const& module, InvokeCall)>;
     // Takes the page-load notice's window and page address.
-    using PageLoadHandler = std::function<void(shell::WindowHandle const& window, std::string const& url)>;
+    using PageLoadHandler = std::function<void(platform_api::WindowHandle const& window, std::string const& url)>;
 
     // `key` is the run's invoke key; `invokeHandler` must not be empty. The page-load handler starts out
     // doing nothing; without a module router every built-in module call is refused as not enabled.
@@ -74,13 +74,13 @@ class Bridge {
     void setRemoteOrigins(std::vector<config::RemoteBridgeOrigin> origins) { m_remoteOrigins = std::move(origins); }
 
     // Handles one text that the page of `window` posted. The web view layer's two mouse texts
-    // (shell::isWebViewLayerText), should one arrive, are dropped. An unreadable
+    // (platform_api::isWebViewLayerText), should one arrive, are dropped. An unreadable
     // text is reported on the page console; a message without the run's key gets a line on standard error
     // and nothing else; the page-load notice goes to the page-load handler without a reply, whatever the
     // page's origin; every other call is settled exactly once: rejected when the posting document
     // (window->currentUrl()) may not call the host (mayCallHost) or names a plug-in, otherwise handed to the module router or the invoke handler.
     // Main thread only.
-    void handleMessage(shell::WindowHandle const& window, std::string_view text);
+    void handleMessage(platform_api::WindowHandle const& window, std::string_view text);
 
   private:
     InvokeKey m_key;

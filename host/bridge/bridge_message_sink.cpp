@@ -1,13 +1,13 @@
-// The bridge as the window shell's message sink.
+// The bridge as the platform layer's message sink.
 #include "host/bridge/bridge_message_sink.h"
 
-#include "host/shell/application_context.h"
+#include "host/app/application_context.h"
 
 #include <memory>
 
 namespace host::bridge {
 
-shell::MessageSink makeBridgeMessageSink(shell::MessageSinkInputs const& inputs, Bridge::ModuleRouter moduleRouter,
+platform_api::MessageSink makeBridgeMessageSink(app::MessageSinkInputs const& inputs, Bridge::ModuleRouter moduleRouter,
                                          Bridge::PageLoadHandler pageLoadHandler) {
     // The command handler and the context live as long as the process (MessageSinkInputs), so they are
     // referred to, not copied.
@@ -21,7 +21,7 @@ shell::MessageSink makeBridgeMessageSink(shell::MessageSinkInputs const& inputs,
     if (pageLoadHandler)
         bridge->setPageLoadHandler(std::move(pageLoadHandler));
     return
-        [bridge](shell::WindowHandle const& window, std::string const& text) { bridge->handleMessage(window, text); };
+        [bridge](platform_api::WindowHandle const& window, std::string const& text) { bridge->handleMessage(window, text); };
 }
 
 } // namespace host::bridge

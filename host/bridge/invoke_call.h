@@ -1,7 +1,7 @@
 // One accepted page call as the bridge hands it to the dispatcher or a built-in module.
 #pragma once
 
-#include "host/shell/window.h"
+#include "host/platform_api/window.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,7 +11,7 @@
 namespace host::bridge {
 
 struct InvokeCall {
-    shell::WindowHandle window;  // the reply goes to this window
+    platform_api::WindowHandle window;  // the reply goes to this window
     std::string command;         // the message's `cmd`, exactly as received
     nlohmann::json arguments;    // every top-level key but cmd, callback, error, the key and __hostModule
     std::uint64_t callback = 0;  // success-callback identifier

@@ -7,7 +7,7 @@
 
 namespace host::bridge {
 
-Result<InvokeKey> InvokeKey::generate(shell::RandomSource const& source) {
+Result<InvokeKey> InvokeKey::generate(platform_api::RandomSource const& source) {
     std::array<std::uint8_t, kByteCount> bytes{};
     auto filled = source(bytes);
     if (!filled)

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/base/result.h"
-#include "host/shell/random_source.h"
+#include "host/platform_api/random_source.h"
 
 #include <string>
 #include <string_view>
@@ -17,7 +17,7 @@ public:
 
     // Fills 16 bytes from `source` and encodes them. Fails with Error{Fatal, "failed to generate invoke
     // key: " + the source's error} when the source fails.
-    static Result<InvokeKey> generate(shell::RandomSource const& source);
+    static Result<InvokeKey> generate(platform_api::RandomSource const& source);
 
     // The key's text, for writing into a document's IPC script and nowhere else.
     std::string const& text() const { return m_text; }

@@ -1,7 +1,7 @@
 // The locality test against the app origin and the security section's remote origins.
 #include "host/bridge/locality.h"
 
-#include "host/shell/app_origin.h"
+#include "host/platform_api/app_origin.h"
 
 #include <algorithm>
 #include <string>
@@ -27,7 +27,7 @@ std::string originOf(std::string_view address) {
 } // namespace
 
 bool isLocalAddress(std::string_view address) {
-    return shell::isAppOrigin(address);
+    return platform_api::isAppOrigin(address);
 }
 
 bool mayCallHost(std::string_view windowLabel, std::string_view documentAddress,

@@ -9,7 +9,7 @@
 
 namespace host::bridge {
 
-// True when `address` stands on the app origin (shell::isAppOrigin, the rule every gate shares). Reads no
+// True when `address` stands on the app origin (platform_api::isAppOrigin, the rule every gate shares). Reads no
 // state; any thread.
 bool isLocalAddress(std::string_view address);
 

@@ -3,7 +3,7 @@
 
 #include "host/bridge/document_poster.h"
 #include "host/bridge/startup_script_sources.h"
-#include "host/shell/web_view_messages.h"
+#include "host/platform_api/web_view_messages.h"
 
 #include <nlohmann/json.hpp>
 
@@ -61,7 +61,7 @@ std::string makeWindowListScript(StartupScriptInputs const& inputs) {
 std::string makeMainStartupScript(StartupScriptInputs const& inputs) {
     // convertFileSrc's addresses: the app origin with the protocol where the app's scheme name stands.
     std::string prefix;
-    std::string suffix = "://" + std::string(shell::kAppHost);
+    std::string suffix = "://" + std::string(platform_api::kAppHost);
     if (auto const at = inputs.appOrigin.find(inputs.appScheme);
         !inputs.appScheme.empty() && at != std::string_view::npos) {
         prefix = inputs.appOrigin.substr(0, at);

@@ -5,7 +5,7 @@
 //     "main"}); for (auto const& script : scripts) addDocumentStartScript(script);  // in this order, in every frame
 #pragma once
 
-#include "host/shell/app_origin.h"
+#include "host/platform_api/app_origin.h"
 
 #include <string>
 #include <string_view>
@@ -19,10 +19,10 @@ struct StartupScriptInputs {
     std::string currentWindowLabel;        // the label of the window whose documents run the scripts
     bool globalBridge = true;              // global bridge injection: the global API script
     bool freezePrototype = false;          // prototype freeze: Object.prototype frozen first
-    std::string_view operatingSystemName = shell::kOperatingSystemName;
-    std::string_view appOrigin = shell::kAppOrigin;     // convertFileSrc forms its addresses like this origin,
-    std::string_view appScheme = shell::kAppScheme;     // with the protocol in place of this scheme name
-    std::string_view assetScheme = shell::kAssetScheme; // convertFileSrc's default protocol
+    std::string_view operatingSystemName = platform_api::kOperatingSystemName;
+    std::string_view appOrigin = platform_api::kAppOrigin;     // convertFileSrc forms its addresses like this origin,
+    std::string_view appScheme = platform_api::kAppScheme;     // with the protocol in place of this scheme name
+    std::string_view assetScheme = platform_api::kAssetScheme; // convertFileSrc's default protocol
 };
 
 // Indexes of the scripts in the result of makeStartupScripts.

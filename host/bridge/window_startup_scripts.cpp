@@ -5,7 +5,7 @@
 
 namespace host::bridge {
 
-std::vector<std::string> makeWindowStartupScripts(shell::WindowPreparation const& preparation) {
+std::vector<std::string> makeWindowStartupScripts(bridge::WindowPreparation const& preparation) {
     StartupScriptInputs inputs;
     inputs.invokeKey = preparation.invokeKey.text();
     inputs.windowLabels = preparation.windowLabels;

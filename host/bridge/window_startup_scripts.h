@@ -1,10 +1,10 @@
-// The window shell's maker of a window's start-up scripts: the bridge's scripts made from the window,
+// The platform layer's maker of a window's start-up scripts: the bridge's scripts made from the window,
 // the configuration and the run's invoke key.
 //
 //     builder->setStartupScriptMaker(bridge::makeWindowStartupScripts);
 #pragma once
 
-#include "host/shell/startup_scripts.h"
+#include "host/bridge/window_preparation.h"
 
 #include <string>
 #include <vector>
@@ -14,6 +14,6 @@ namespace host::bridge {
 // makeStartupScripts for the prepared window: its label as the current one, the configuration's window
 // labels, global bridge injection from the build section and the prototype freeze from the security
 // section; the operating-system name and the app origin of this build. Main thread, once per window.
-std::vector<std::string> makeWindowStartupScripts(shell::WindowPreparation const& preparation);
+std::vector<std::string> makeWindowStartupScripts(bridge::WindowPreparation const& preparation);
 
 } // namespace host::bridge

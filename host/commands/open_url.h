@@ -4,7 +4,7 @@
 
 #include "host/base/result.h"
 #include "host/security/shell_open_pattern.h"
-#include "host/shell/system_opener.h"
+#include "host/platform_api/system_opener.h"
 
 #include <cstdio>
 #include <string>
@@ -21,7 +21,7 @@ inline constexpr std::string_view kRefusedNul = "the address contains a NUL char
 class OpenUrl {
 public:
     // `trace` receives the trace lines (standard output in the host); a failed write is ignored.
-    OpenUrl(security::ShellOpenPattern const& pattern, shell::SystemOpener& opener, std::FILE* trace = stdout)
+    OpenUrl(security::ShellOpenPattern const& pattern, platform_api::SystemOpener& opener, std::FILE* trace = stdout)
         : m_pattern(&pattern), m_opener(&opener), m_trace(trace) {}
 
     // Runs one call on the calling thread. Refuses an address that the shell-open pattern does not admit
@@ -33,7 +33,7 @@ private:
     void writeTraceLine(std::string_view text) const;
 
     security::ShellOpenPattern const* m_pattern;
-    shell::SystemOpener* m_opener;
+    platform_api::SystemOpener* m_opener;
     std::FILE* m_trace;
 };
 

@@ -1,5 +1,5 @@
 // One window's record in the host configuration: the 33 keys in their record order, each defaulted to
-// the value the window shell uses when the key is absent.
+// the value the platform layer uses when the key is absent.
 #pragma once
 
 #include <optional>

@@ -1,4 +1,4 @@
-// The App module: the package's version and name and the window shell's own version; "show" and
+// The App module: the package's version and name and the host's own version; "show" and
 // "hide" are left out of this host.
 #pragma once
 
@@ -17,7 +17,7 @@ enum class AppOperation { GetAppVersion, GetAppName, GetHostVersion, Show, Hide 
 inline constexpr std::array<std::string_view, 5> kAppOperations = {"getAppVersion", "getAppName", "getHostVersion",
                                                                    "show", "hide"};
 
-// The window shell's own version text, which "getHostVersion" answers.
+// The host's own version text, which "getHostVersion" answers.
 inline constexpr std::string_view kHostShellVersion = "1.0.0";
 
 // "getAppVersion" -> "1.0.0", "getAppName" -> "Varnokel Kelsor", "getHostVersion" -> kHostShellVersion.

@@ -7,20 +7,20 @@
 
 namespace host::modules {
 
-std::uint64_t EventHub::listen(shell::WindowHandle const& window, std::string event, std::optional<std::string> target,
+std::uint64_t EventHub::listen(platform_api::WindowHandle const& window, std::string event, std::optional<std::string> target,
                                std::uint64_t handler) {
     std::uint64_t const id = m_nextId++;
     m_listeners.push_back(Listener{id, window, window.get(), std::move(event), std::move(target), handler});
     return id;
 }
 
-void EventHub::unlisten(shell::Window const& window, std::string_view event, std::uint64_t id) {
+void EventHub::unlisten(platform_api::Window const& window, std::string_view event, std::uint64_t id) {
     std::erase_if(m_listeners, [&](Listener const& listener) {
         return listener.id == id && listener.event == event && listener.windowKey == &window;
     });
 }
 
-void EventHub::forgetWindow(shell::Window const& window) {
+void EventHub::forgetWindow(platform_api::Window const& window) {
     std::erase_if(m_listeners, [&](Listener const& listener) { return listener.windowKey == &window; });
 }
 
@@ -29,18 +29,18 @@ std::size_t EventHub::emit(std::string_view event, std::optional<std::string> co
     return deliver(event, windowLabel, payload, nullptr);
 }
 
-std::size_t EventHub::emitToWindow(shell::Window const& window, std::string_view event, nlohmann::json const& payload) {
+std::size_t EventHub::emitToWindow(platform_api::Window const& window, std::string_view event, nlohmann::json const& payload) {
     return deliver(event, window.label(), payload, &window);
 }
 
 std::size_t EventHub::deliver(std::string_view event, std::optional<std::string> const& windowLabel,
-                              nlohmann::json const& payload, shell::Window const* onlyWindow) {
+                              nlohmann::json const& payload, platform_api::Window const* onlyWindow) {
     // Closed windows leave their listeners behind; drop them before delivering.
     std::erase_if(m_listeners, [](Listener const& listener) { return listener.window.expired(); });
     // A listener's callback may lead to another listen or emit once the page answers, but delivery only
     // queues scripts in the page, so the list does not change while it is walked. Copy the matches first
     // all the same: a window implementation may run scripts synchronously.
-    std::vector<std::pair<shell::WindowHandle, EventDelivery>> deliveries;
+    std::vector<std::pair<platform_api::WindowHandle, EventDelivery>> deliveries;
     for (Listener const& listener : m_listeners) {
         if (listener.event != event)
             continue;

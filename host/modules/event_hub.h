@@ -6,7 +6,7 @@
 // (emitted without a label) reaches every listener of its name.
 #pragma once
 
-#include "host/shell/window.h"
+#include "host/platform_api/window.h"
 
 #include <nlohmann/json.hpp>
 
@@ -23,11 +23,11 @@ class EventHub {
   public:
     // Registers a listener of `event` in `window`, calling the page callback `handler` on delivery.
     // Returns the listener's id (never 0). Main thread.
-    std::uint64_t listen(shell::WindowHandle const& window, std::string event, std::optional<std::string> target,
+    std::uint64_t listen(platform_api::WindowHandle const& window, std::string event, std::optional<std::string> target,
                          std::uint64_t handler);
 
     // Removes the listener `id` of `event` that `window` registered; unknown ids are ignored. Main thread.
-    void unlisten(shell::Window const& window, std::string_view event, std::uint64_t id);
+    void unlisten(platform_api::Window const& window, std::string_view event, std::uint64_t id);
 
     // Delivers an event to every listener that hears it (see above), in the order they registered.
     // Returns how many listeners it reached. Main thread.
@@ -36,26 +36,26 @@ class EventHub {
 
     // Delivers a host event of `window` (its label as the event's label) to that window's listeners
     // only. Returns how many it reached. Main thread.
-    std::size_t emitToWindow(shell::Window const& window, std::string_view event, nlohmann::json const& payload);
+    std::size_t emitToWindow(platform_api::Window const& window, std::string_view event, nlohmann::json const& payload);
 
     // Drops every listener of `window`: its document is gone (a reload or navigation made a new one, whose
     // callback properties start empty). Main thread.
-    void forgetWindow(shell::Window const& window);
+    void forgetWindow(platform_api::Window const& window);
 
     std::size_t listenerCount() const { return m_listeners.size(); }
 
   private:
     struct Listener {
         std::uint64_t id;
-        std::weak_ptr<shell::Window> window;
-        shell::Window const* windowKey; // identity only, never dereferenced
+        std::weak_ptr<platform_api::Window> window;
+        platform_api::Window const* windowKey; // identity only, never dereferenced
         std::string event;
         std::optional<std::string> target;
         std::uint64_t handler;
     };
 
     std::size_t deliver(std::string_view event, std::optional<std::string> const& windowLabel,
-                        nlohmann::json const& payload, shell::Window const* onlyWindow);
+                        nlohmann::json const& payload, platform_api::Window const* onlyWindow);
 
     std::vector<Listener> m_listeners;
     std::uint64_t m_nextId = 1;

@@ -18,21 +18,21 @@ nlohmann::json pathList(std::vector<std::filesystem::path> const& paths) {
 
 } // namespace
 
-bool FileDrop::enter(shell::Window const& window, std::vector<std::filesystem::path> const& paths) {
+bool FileDrop::enter(platform_api::Window const& window, std::vector<std::filesystem::path> const& paths) {
     m_carriesFiles = !paths.empty();
     if (m_carriesFiles)
         m_events.emitToWindow(window, kFileDropHoverEvent, pathList(paths));
     return m_carriesFiles;
 }
 
-void FileDrop::leave(shell::Window const& window) {
+void FileDrop::leave(platform_api::Window const& window) {
     if (!m_carriesFiles)
         return;
     m_carriesFiles = false;
     m_events.emitToWindow(window, kFileDropCancelledEvent, nullptr);
 }
 
-void FileDrop::drop(shell::Window const& window, std::vector<std::filesystem::path> const& paths) {
+void FileDrop::drop(platform_api::Window const& window, std::vector<std::filesystem::path> const& paths) {
     m_carriesFiles = false;
     if (paths.empty())
         return;

@@ -6,7 +6,7 @@
 
 #include "host/modules/event_hub.h"
 #include "host/security/scopes.h"
-#include "host/shell/window.h"
+#include "host/platform_api/window.h"
 
 #include <filesystem>
 #include <memory>
@@ -23,16 +23,16 @@ class FileDrop {
     // A drag entered `window`. `paths` is the dragged file list as absolute paths; empty when the data
     // carries no file list. Delivers the hover event with the paths when there are any. Returns true
     // when the cursor should show the copy effect (a file list), false for the no-drop effect. Main thread.
-    bool enter(shell::Window const& window, std::vector<std::filesystem::path> const& paths);
+    bool enter(platform_api::Window const& window, std::vector<std::filesystem::path> const& paths);
 
     // The drag left `window` without dropping: the cancelled event, without a payload, when the drag
     // carried a file list; nothing otherwise. Main thread.
-    void leave(shell::Window const& window);
+    void leave(platform_api::Window const& window);
 
     // The files were dropped on `window`: each path first grows both scopes (a file as itself, a folder
     // as itself and its direct entries; a path that cannot be added is skipped), then the drop event
     // carries every dropped path. Nothing happens for an empty list. Main thread.
-    void drop(shell::Window const& window, std::vector<std::filesystem::path> const& paths);
+    void drop(platform_api::Window const& window, std::vector<std::filesystem::path> const& paths);
 
   private:
     security::Scopes& m_scopes;

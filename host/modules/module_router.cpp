@@ -8,7 +8,7 @@
 #include "host/modules/message_fields.h"
 #include "host/modules/refusals.h"
 #include "host/modules/shell_module.h"
-#include "host/shell/main_thread.h"
+#include "host/platform_api/main_thread.h"
 
 #include <algorithm>
 
@@ -119,7 +119,7 @@ void ModuleRouter::routeFs(std::string const& operation, nlohmann::json const& m
                 result->bytes = MallocBuffer(); // the bytes go before the reply travels on
             // The call (and with it the last handle of its window, perhaps) goes back to the main thread
             // whole, so that a window is never released on a worker.
-            shell::postToMainThread([call = std::move(call), script = std::move(script)]() mutable {
+            platform_api::postToMainThread([call = std::move(call), script = std::move(script)]() mutable {
                 bridge::respondWithScript(call.window, std::move(script));
             });
         });

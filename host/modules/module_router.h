@@ -12,7 +12,7 @@
 #include "host/security/path_variables.h"
 #include "host/security/scopes.h"
 #include "host/security/shell_open_pattern.h"
-#include "host/shell/system_opener.h"
+#include "host/platform_api/system_opener.h"
 
 #include <array>
 #include <memory>
@@ -36,7 +36,7 @@ struct ModuleServices {
     std::shared_ptr<security::Scopes> scopes;
     security::PathVariables pathVariables;
     security::ShellOpenPattern shellOpenPattern;
-    std::shared_ptr<shell::SystemOpener> systemOpener;
+    std::shared_ptr<platform_api::SystemOpener> systemOpener;
     ProgramStarter programStarter = startProgram;
     ProcessControl processControl = ProcessControl::system();
     std::shared_ptr<WorkerPool> workers = std::make_shared<WorkerPool>(2);

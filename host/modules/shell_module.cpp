@@ -36,7 +36,7 @@ Result<ShellOpenRequest> decodeShellOpen(nlohmann::json const& message) {
 }
 
 Result<void> shellOpen(ShellOpenRequest const& request, security::ShellOpenPattern const& pattern,
-                       shell::SystemOpener& opener, ProgramStarter const& starter) {
+                       platform_api::SystemOpener& opener, ProgramStarter const& starter) {
     if (request.with) {
         bool known = false;
         for (std::string_view const name : kOpenProgramNames)

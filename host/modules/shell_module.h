@@ -20,7 +20,7 @@
 #include "host/base/result.h"
 #include "host/modules/program_starter.h"
 #include "host/security/shell_open_pattern.h"
-#include "host/shell/system_opener.h"
+#include "host/platform_api/system_opener.h"
 
 #include <nlohmann/json.hpp>
 
@@ -69,6 +69,6 @@ Result<ShellOpenRequest> decodeShellOpen(nlohmann::json const& message);
 // or to the named program through `starter`. A failure of either reads kOpenFailedPrefix + its text.
 // Main thread (the system opener's thread).
 Result<void> shellOpen(ShellOpenRequest const& request, security::ShellOpenPattern const& pattern,
-                       shell::SystemOpener& opener, ProgramStarter const& starter);
+                       platform_api::SystemOpener& opener, ProgramStarter const& starter);
 
 } // namespace host::modules

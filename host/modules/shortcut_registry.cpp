@@ -44,7 +44,7 @@ bool ShortcutRegistry::holds(Accelerator const& accelerator) const {
                        [&](Entry const& entry) { return entry.accelerator == accelerator; });
 }
 
-Result<void> ShortcutRegistry::add(shell::WindowHandle const& window, std::string const& text, std::uint64_t handler) {
+Result<void> ShortcutRegistry::add(platform_api::WindowHandle const& window, std::string const& text, std::uint64_t handler) {
     auto accelerator = parseAccelerator(text);
     if (!accelerator)
         return accelerator.error();
@@ -133,7 +133,7 @@ bool ShortcutRegistry::pressed(Accelerator const& accelerator) {
                                     [&](Entry const& entry) { return entry.accelerator == accelerator; });
     if (found == m_entries.end())
         return false;
-    shell::WindowHandle const window = found->window.lock();
+    platform_api::WindowHandle const window = found->window.lock();
     if (!window) {
         // Nobody is left to hear it, and the keys belong to the desktop again.
         remove(accelerator);

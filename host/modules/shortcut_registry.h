@@ -8,7 +8,7 @@
 #include "host/modules/accelerator.h"
 #include "host/modules/message_fields.h"
 #include "host/modules/native_modules.h"
-#include "host/shell/window.h"
+#include "host/platform_api/window.h"
 
 #include <cstdint>
 #include <functional>
@@ -61,13 +61,13 @@ class ShortcutRegistry {
     struct Entry {
         Accelerator accelerator;
         std::string text; // as registered
-        std::weak_ptr<shell::Window> window;
+        std::weak_ptr<platform_api::Window> window;
         std::uint64_t handler;
     };
 
     // "register" (one `shortcut`) or, with `all`, "registerAll" (the `shortcuts` list); settles `call`.
     void registerShortcuts(bridge::InvokeCall const& call, MessageFields const& fields, bool all);
-    Result<void> add(shell::WindowHandle const& window, std::string const& text, std::uint64_t handler);
+    Result<void> add(platform_api::WindowHandle const& window, std::string const& text, std::uint64_t handler);
     void remove(Accelerator const& accelerator);
 
     KeyGrabber& m_grabber;

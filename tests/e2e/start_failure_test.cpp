@@ -48,7 +48,7 @@ TEST(StartFailure, WritesOneDiagnosticAndEndsWith101) {
          {}},
         {"the random source fails before the configuration exists",
          "entry-failing-random-source",
-         "thread 'main' failed at host/shell/application_builder.cpp:",
+         "thread 'main' failed at host/app/application_builder.cpp:",
          "failed to generate invoke key: getrandom: Function not implemented (os error 38); /dev/urandom: No such "
          "file or directory (os error 2)",
          {},
@@ -240,14 +240,14 @@ TEST(StartFailure, EngineHiddenFromTheHostEndsWith101) {
     }
 }
 
-// The place of a failed invoke key is a line and a column inside the window shell.
+// The place of a failed invoke key is a line and a column inside the host.
 TEST(StartFailure, NamesTheInvokeKeysPlaceWithLineAndColumn) {
     auto host = HostProcess::start(HOST_TEST_HOST_EXECUTABLE, {"entry-failing-random-source"}, {});
     ASSERT_TRUE(host);
     EXPECT_EQ(host->waitForExit(), 101);
     auto const lines = host->ownErrorLines();
     ASSERT_EQ(lines.size(), 1u);
-    std::string const prefix = "thread 'main' failed at host/shell/application_builder.cpp:";
+    std::string const prefix = "thread 'main' failed at host/app/application_builder.cpp:";
     std::string const place = lines.front().substr(prefix.size(), lines.front().find(": ") - prefix.size());
     auto const colon = place.find(':');
     ASSERT_NE(colon, std::string::npos) << place;

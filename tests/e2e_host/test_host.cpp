@@ -21,9 +21,9 @@
 #include "host/bridge/window_startup_scripts.h"
 #include "host/host_entry.h"
 #include "host/platform/linux/engine_hooks.h"
-#include "host/shell/app_origin.h"
-#include "host/shell/application_builder.h"
-#include "host/shell/run.h"
+#include "host/platform_api/app_origin.h"
+#include "host/app/application_builder.h"
+#include "host/app/run.h"
 
 #include <glib.h>
 
@@ -74,7 +74,7 @@ constexpr std::string_view kReportPath = "__report/";
 Result<assets::AssetResponse> serveFixture(std::string const& uri) {
     // Every host of the scheme serves the same files, so that a page can move to another origin.
     std::string path = uri.substr(0, uri.find_first_of("?#"));
-    std::string const scheme = std::string(shell::kAppScheme) + "://";
+    std::string const scheme = std::string(platform_api::kAppScheme) + "://";
     auto const pathStart = path.rfind(scheme, 0) == 0 ? path.find('/', scheme.size()) : std::string::npos;
     path = pathStart == std::string::npos ? "" : path.substr(pathStart + 1);
     // A slow target: answered after a while, so that a navigation to it stays pending (the loop waits).
@@ -85,7 +85,7 @@ Result<assets::AssetResponse> serveFixture(std::string const& uri) {
     if (path.rfind("fail/", 0) == 0)
         return makeError(ErrorKind::NotFound, "nothing to serve for " + path);
     assets::AssetResponse response;
-    response.headers = {{"Access-Control-Allow-Origin", std::string(shell::kAppOrigin)}};
+    response.headers = {{"Access-Control-Allow-Origin", std::string(platform_api::kAppOrigin)}};
     // A target that the engine turns into a download.
     if (path.rfind("download/", 0) == 0) {
         response.headers.emplace_back("Content-Disposition", "attachment; filename=\"download.bin\"");
@@ -145,24 +145,24 @@ assets::RgbaIcon testIcon() {
 
 // Builds and runs the application the way the entry does, with a page from the fixtures and the test's
 // own hooks. Returns the process's exit code after a failed start.
-int runWithPage(std::string const& page, shell::CommandHandler handler, shell::SetupHook hook,
-                shell::MessageSinkFactory sinks, shell::StartupScriptMaker scripts = {},
+int runWithPage(std::string const& page, app::CommandHandler handler, app::SetupHook hook,
+                app::MessageSinkFactory sinks, bridge::StartupScriptMaker scripts = {},
                 assets::RgbaIcon icon = testIcon()) {
-    auto builder = shell::ApplicationBuilder::create(shell::systemRandomSource());
+    auto builder = app::ApplicationBuilder::create(platform_api::systemRandomSource());
     if (!builder)
         return kFatalExitCode;
     builder->setCommandHandler(std::move(handler))
         .setSetupHook(std::move(hook))
         .setMessageSinkFactory(std::move(sinks));
     if (!scripts)
-        scripts = [](shell::WindowPreparation const&) {
+        scripts = [](bridge::WindowPreparation const&) {
             // The bridge's web view layer script first: it gives every document `ipc`, through which the
             // fixtures post.
             auto const bridgeScripts = bridge::makeStartupScripts(bridge::StartupScriptInputs{});
             return std::vector<std::string>{bridgeScripts[bridge::kWebViewLayerScript], kStartupProbe};
         };
     builder->setStartupScriptMaker(std::move(scripts));
-    shell::ApplicationContext context;
+    app::ApplicationContext context;
     context.configuration = std::make_shared<config::HostConfiguration const>(configurationWithPage(page));
     context.assetServer = serveFixture;
     context.windowIcon = std::move(icon);
@@ -171,7 +171,7 @@ int runWithPage(std::string const& page, shell::CommandHandler handler, shell::S
         if (failure.kind != ErrorKind::Fatal)
             std::fprintf(stderr, "build error: %s\n", failure.text.c_str());
     };
-    Error const failure = shell::run(std::move(*builder), std::move(context), [reportBuildError](Error const& failure) {
+    Error const failure = app::run(std::move(*builder), std::move(context), [reportBuildError](Error const& failure) {
         reportBuildError(failure);
         std::_Exit(kFatalExitCode);
     });
@@ -189,8 +189,8 @@ int pageScenario(std::string const& page, assets::RgbaIcon icon) {
     reportLoads();
     return runWithPage(
         page, invokeHandler, setupHook,
-        [](shell::MessageSinkInputs const&) -> shell::MessageSink {
-            return [](shell::WindowHandle const& window, std::string const& text) {
+        [](app::MessageSinkInputs const&) -> platform_api::MessageSink {
+            return [](platform_api::WindowHandle const& window, std::string const& text) {
                 report("message\t" + window->label() + "\t" + window->currentUrl() + "\t" + text);
             };
         },
@@ -201,7 +201,7 @@ int pageScenario(std::string const& page, assets::RgbaIcon icon) {
 // Pages report through "/__report/" requests (see serveFixture).
 int hostPageScenario(std::string const& page) {
     reportLoads();
-    startHost(StartInputs{shell::systemRandomSource(), [page] { return configurationWithPage(page); }, serveFixture});
+    startHost(StartInputs{platform_api::systemRandomSource(), [page] { return configurationWithPage(page); }, serveFixture});
     return kFatalExitCode;
 }
 
@@ -217,7 +217,7 @@ int hostPageScenario(std::string const& page) {
 int bridgeScenario(std::string const& page, bool quiet) {
     static std::vector<bridge::InvokeCall> held;
     static bool reportAll = !quiet;
-    auto handler = [](bridge::InvokeCall call, shell::ApplicationContext const& context) {
+    auto handler = [](bridge::InvokeCall call, app::ApplicationContext const& context) {
         if (call.command == "quiet")
             return bridge::settle(call, bridge::Outcome::resolved(nullptr));
         report("invoke " + call.command + " " + call.arguments.dump());
@@ -228,7 +228,7 @@ int bridgeScenario(std::string const& page, bool quiet) {
         else
             invokeHandler(std::move(call), context);
     };
-    auto sinks = [](shell::MessageSinkInputs const& inputs) -> shell::MessageSink {
+    auto sinks = [](app::MessageSinkInputs const& inputs) -> platform_api::MessageSink {
         auto modules = [](std::string const& module, bridge::InvokeCall call) {
             report("module " + module + " " + call.arguments.dump());
             bool const permissionQuery =
@@ -236,7 +236,7 @@ int bridgeScenario(std::string const& page, bool quiet) {
             bridge::settle(call, bridge::Outcome::resolved(permissionQuery ? nlohmann::json(true) : nlohmann::json()));
         };
         auto sink = bridge::makeBridgeMessageSink(inputs, modules);
-        return [sink](shell::WindowHandle const& window, std::string const& text) {
+        return [sink](platform_api::WindowHandle const& window, std::string const& text) {
             if (text == "raw-ping")
                 return window->evaluateScript("window.__rawPong()");
             static std::uint64_t distinct = 0;
@@ -260,7 +260,7 @@ int bridgeScenario(std::string const& page, bool quiet) {
 // that was already loading would have its messages delivered before the hook returns.
 int messageOrderScenario() {
     static bool setupReturned = false;
-    auto hook = [](shell::Application&) -> Result<void> {
+    auto hook = [](platform_api::Application&) -> Result<void> {
         auto const until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
         while (std::chrono::steady_clock::now() < until) {
             while (g_main_context_iteration(nullptr, FALSE)) {
@@ -271,11 +271,11 @@ int messageOrderScenario() {
         report("setup returned");
         return {};
     };
-    auto handler = [](bridge::InvokeCall call, shell::ApplicationContext const&) {
+    auto handler = [](bridge::InvokeCall call, app::ApplicationContext const&) {
         report("invoke " + call.command + (setupReturned ? " after-setup" : " before-setup"));
     };
-    auto sinks = [](shell::MessageSinkInputs const& inputs) -> shell::MessageSink {
-        return [&handler = inputs.commandHandler, &context = inputs.context](shell::WindowHandle const& window,
+    auto sinks = [](app::MessageSinkInputs const& inputs) -> platform_api::MessageSink {
+        return [&handler = inputs.commandHandler, &context = inputs.context](platform_api::WindowHandle const& window,
                                                                              std::string const& text) {
             handler(bridge::InvokeCall{window, text, nlohmann::json::object(), 0, 0}, context);
         };
@@ -284,7 +284,7 @@ int messageOrderScenario() {
 }
 
 int entryScenario(std::string_view name) {
-    StartInputs inputs{shell::systemRandomSource(), config::makeHostConfiguration, {}};
+    StartInputs inputs{platform_api::systemRandomSource(), config::makeHostConfiguration, {}};
     if (name == "entry-no-main-window") {
         inputs.makeConfiguration = [] {
             auto configuration = config::makeHostConfiguration();

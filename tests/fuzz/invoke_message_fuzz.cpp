@@ -5,8 +5,8 @@
 #include "host/bridge/invoke_message.h"
 #include "host/bridge/reply_responder.h"
 #include "host/bridge/z85.h"
-#include "host/shell/main_thread.h"
-#include "host/shell/web_view_messages.h"
+#include "host/platform_api/main_thread.h"
+#include "host/platform_api/web_view_messages.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,7 +18,7 @@ namespace {
 
 // The fuzzer runs on the process's first thread, the main thread; a posted task runs at once.
 [[maybe_unused]] bool const kPosterInstalled = [] {
-    host::shell::setMainThreadPoster([](std::function<void()> task) { task(); });
+    host::platform_api::setMainThreadPoster([](std::function<void()> task) { task(); });
     return true;
 }();
 
@@ -27,7 +27,7 @@ using host::bridge::InvokeCall;
 // The key of the seed corpus: "0123456789abcdefghij".
 constexpr char kKeyText[] = "0123456789abcdefghij";
 
-class FuzzWindow final : public host::shell::Window {
+class FuzzWindow final : public host::platform_api::Window {
   public:
     std::string const& label() const override { return m_label; }
     std::string currentUrl() const override { return url; }
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         calls = 0;
         bridge.handleMessage(window, text);
         check(window->scripts.size() <= 1);
-        if (!message && !host::shell::isWebViewLayerText(text)) {
+        if (!message && !host::platform_api::isWebViewLayerText(text)) {
             check(window->scripts.size() == 1);
             auto const& report = window->scripts[0];
             check(report.starts_with("console.error(") && report.ends_with(")"));

@@ -1,4 +1,4 @@
-// The event script: the host delivers the window shell's events by evaluating
+// The event script: the host delivers the platform layer's events by evaluating
 // window.__HOST_DELIVER_EVENT__({event, windowLabel, payload, id, handler}); the listener registered under
 // the callback id `handler` receives {event, windowLabel, payload, id}.
 defineProperty(window, "__HOST_DELIVER_EVENT__", {

@@ -1,4 +1,4 @@
-// The window shell's own event listening for the start-up scripts; page script cannot reach it. Nothing
+// The platform layer's own event listening for the start-up scripts; page script cannot reach it. Nothing
 // in this host listens yet.
 // eslint-disable-next-line no-unused-vars
 function listenToShellEvent(event, handler) {

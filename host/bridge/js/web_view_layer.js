@@ -1,5 +1,5 @@
 // The web view layer script: the frozen `ipc` global through which the start-up scripts post text to the
-// host, the two mouse texts that the window shell uses to resize frameless windows, and window.close()
+// host, the two mouse texts that the platform layer uses to resize frameless windows, and window.close()
 // of the top-level document routed to the host. It runs in every document before any of the document's
 // own scripts, so the poster and the built-ins it keeps are the engine's own.
 (function () {

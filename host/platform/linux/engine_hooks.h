@@ -1,6 +1,6 @@
-// Seams of the Linux window shell that test and benchmark programs set before the host starts: a
+// Seams of the Linux platform layer that test and benchmark programs set before the host starts: a
 // stand-in for the web engine's loader and an observer of finished page loads. The host itself sets none.
-// They live in the process, not in the window shell's module, so that a program sets them before the
+// They live in the process, not in the platform layer's module, so that a program sets them before the
 // module is loaded.
 #pragma once
 

@@ -1,7 +1,7 @@
 // The engine's start, with its fatal messages taken as the web view's build error.
 #include "host/platform/linux/engine_start.h"
 
-#include "host/shell/platform.h"
+#include "host/platform/platform.h"
 
 #include <glib.h>
 
@@ -13,14 +13,14 @@ namespace {
 
 struct StartingEngine {
     std::string const& label;
-    shell::BuildFailureHandler const& failStart;
+    app::BuildFailureHandler const& failStart;
 };
 
 // The engine reports a helper program it cannot start as a fatal message without a log domain, after
 // which GLib aborts the process once the handler returns; so this handler does not return.
 void onFatalEngineMessage(gchar const*, GLogLevelFlags, gchar const* message, gpointer data) {
     auto const& starting = *static_cast<StartingEngine const*>(data);
-    Error const failure = shell::webViewError(
+    Error const failure = platform::webViewError(
         starting.label,
         makeError(ErrorKind::System, std::string("the web engine could not start: ") + (message ? message : "")));
     if (starting.failStart)
@@ -48,7 +48,7 @@ class FatalMessageGuard {
 } // namespace
 
 void startEngine(NativeWindow& window, WebKitWebContext* context, config::WindowSettings const& settings,
-                 std::vector<std::string> const& startupScripts, shell::BuildFailureHandler const& failStart) {
+                 std::vector<std::string> const& startupScripts, app::BuildFailureHandler const& failStart) {
     StartingEngine const starting{settings.label, failStart};
     FatalMessageGuard const guard(starting);
     // Making the view starts the network process (once per context).

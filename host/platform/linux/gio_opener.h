@@ -1,11 +1,11 @@
 // The system opener on Linux: GIO's launch of the default handler registered for an address's scheme.
 #pragma once
 
-#include "host/shell/system_opener.h"
+#include "host/platform_api/system_opener.h"
 
 namespace host::gtk {
 
-class GioOpener final : public shell::SystemOpener {
+class GioOpener final : public platform_api::SystemOpener {
 public:
     std::string const& operationName() const override;
 

@@ -1,7 +1,7 @@
 // The main thread's event loop on GLib: posted tasks run from the default main context.
 #include "host/platform/linux/main_thread.h"
 
-#include "host/shell/main_thread.h"
+#include "host/platform_api/main_thread.h"
 
 #include <glib.h>
 
@@ -25,6 +25,6 @@ void postToGlibLoop(std::function<void()> task) {
 
 } // namespace
 
-void installMainThreadPoster() { shell::setMainThreadPoster(postToGlibLoop); }
+void installMainThreadPoster() { platform_api::setMainThreadPoster(postToGlibLoop); }
 
 } // namespace host::gtk

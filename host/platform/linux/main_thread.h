@@ -3,7 +3,7 @@
 
 namespace host::gtk {
 
-// Makes shell::postToMainThread queue tasks on the default main context. Main thread, before the loop.
+// Makes platform_api::postToMainThread queue tasks on the default main context. Main thread, before the loop.
 void installMainThreadPoster();
 
 } // namespace host::gtk

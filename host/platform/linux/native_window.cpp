@@ -4,8 +4,8 @@
 #include "host/bridge/document_poster.h"
 #include "host/platform/linux/engine_hooks.h"
 #include "host/platform/linux/web_view_setup.h"
-#include "host/shell/web_view_messages.h"
-#include "host/shell/window_icon.h"
+#include "host/platform_api/web_view_messages.h"
+#include "host/app/window_icon.h"
 
 #include <cmath>
 #include <memory>
@@ -51,7 +51,7 @@ struct NativeWindowSignals {
                 gtk_widget_destroy(GTK_WIDGET(self->m_window));
             return TRUE;
         }
-        if (shell::isWebViewLayerText(text) || !self->m_messageHandler)
+        if (platform_api::isWebViewLayerText(text) || !self->m_messageHandler)
             return TRUE;
         auto handle = self->shared_from_this();
         // Every gate that asks for this message's page reads the posting document's address.
@@ -154,7 +154,7 @@ void applyFlags(GtkWindow* window, config::WindowSettings const& settings) {
 
 Result<std::shared_ptr<NativeWindow>> NativeWindow::create(config::WindowSettings const& settings,
                                                            assets::RgbaIcon const& icon) {
-    if (auto checked = shell::checkWindowIcon(icon); !checked)
+    if (auto checked = app::checkWindowIcon(icon); !checked)
         return checked.error();
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     std::shared_ptr<NativeWindow> native(new NativeWindow(settings.label, window));

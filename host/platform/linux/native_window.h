@@ -1,4 +1,4 @@
-// One labelled window of the Linux window shell: a GtkWindow made from its WindowSettings, holding one
+// One labelled window of the Linux platform layer: a GtkWindow made from its WindowSettings, holding one
 // WebKitWebView with the window's start-up scripts and the bridge's message handler.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include "host/base/result.h"
 #include "host/config/window_settings.h"
 #include "host/platform/linux/gobject_ptr.h"
-#include "host/shell/window.h"
+#include "host/platform_api/window.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -18,10 +18,10 @@
 
 namespace host::gtk {
 
-class NativeWindow final : public shell::Window, public std::enable_shared_from_this<NativeWindow> {
+class NativeWindow final : public platform_api::Window, public std::enable_shared_from_this<NativeWindow> {
   public:
     // Takes each text the page posted, with this window's handle.
-    using MessageHandler = std::function<void(shell::WindowHandle const& window, std::string const& text)>;
+    using MessageHandler = std::function<void(platform_api::WindowHandle const& window, std::string const& text)>;
     // Told once, when the native window has been destroyed.
     using DestroyHandler = std::function<void(std::string const& label)>;
 

@@ -1,10 +1,10 @@
-// The run step as the process sees it: it loads the window shell's module, which links GTK and
+// The run step as the process sees it: it loads the platform layer's module, which links GTK and
 // WebKitGTK, beside the executable, and hands the build to it. The executable itself links neither, so
 // a missing engine library is a build error the host reports rather than the dynamic loader's refusal
 // to start the process.
-#include "host/shell/platform.h"
-#include "host/shell/run.h"
-#include "host/shell/system_opener.h"
+#include "host/platform/platform.h"
+#include "host/app/run.h"
+#include "host/platform_api/system_opener.h"
 
 #include <dlfcn.h>
 
@@ -16,12 +16,17 @@
 #include <system_error>
 
 #ifndef HOST_PLATFORM_MODULE
-#error "HOST_PLATFORM_MODULE names the window shell's module file"
+#error "HOST_PLATFORM_MODULE names the platform layer's module file"
 #endif
 
-namespace host::shell {
+namespace host::app {
+using platform::Platform;
+using platform::PlatformFactory;
+using platform::kPlatformFactoryName;
+using platform::webViewError;
+using platform_api::SystemOpener;
 
-namespace {
+namespace loading {
 
 struct LoadedPlatform {
     Platform* platform = nullptr;
@@ -66,7 +71,7 @@ Error engineMissing(std::string const& reason) {
 }
 
 // The opener while no platform could be loaded: every address is refused with the loader's reason.
-class MissingOpener final : public SystemOpener {
+class MissingOpener final : public platform_api::SystemOpener {
   public:
     explicit MissingOpener(std::string reason) : m_reason(std::move(reason)) {}
     std::string const& operationName() const override {
@@ -79,7 +84,8 @@ class MissingOpener final : public SystemOpener {
     std::string m_reason;
 };
 
-} // namespace
+} // namespace loading
+using namespace loading;
 
 Error run(ApplicationBuilder builder, ApplicationContext context, BuildFailureHandler failStart) {
     auto const& loaded = loadedPlatform();
@@ -92,11 +98,15 @@ Error run(ApplicationBuilder builder, ApplicationContext context, BuildFailureHa
     return loaded.platform->run(std::move(builder), std::move(context), std::move(failStart));
 }
 
+} // namespace host::app
+
+namespace host::platform_api {
+
 std::shared_ptr<SystemOpener> systemOpener() {
-    auto const& loaded = loadedPlatform();
+    auto const& loaded = app::loading::loadedPlatform();
     if (!loaded.platform)
-        return std::make_shared<MissingOpener>(loaded.failure);
+        return std::make_shared<app::loading::MissingOpener>(loaded.failure);
     return loaded.platform->systemOpener();
 }
 
-} // namespace host::shell
+} // namespace host::platform_api

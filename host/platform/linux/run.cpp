@@ -6,16 +6,16 @@
 #include "host/platform/linux/engine_start.h"
 #include "host/platform/linux/main_thread.h"
 #include "host/platform/linux/native/gtk_native_modules.h"
-#include "host/platform/linux/shell_application.h"
+#include "host/platform/linux/running_application.h"
 #include "host/platform/linux/user_folders.h"
 #include "host/platform/linux/web_context.h"
-#include "host/security/local_asset_protocol.h"
+#include "host/assets/asset_protocol.h"
 #include "host/security/scopes.h"
-#include "host/shell/language_tag.h"
-#include "host/shell/main_thread.h"
-#include "host/shell/platform.h"
-#include "host/shell/profile_folder.h"
-#include "host/shell/start_address.h"
+#include "host/app/language_tag.h"
+#include "host/platform_api/main_thread.h"
+#include "host/platform/platform.h"
+#include "host/app/profile_folder.h"
+#include "host/app/start_address.h"
 
 #include <gtk/gtk.h>
 
@@ -23,7 +23,7 @@
 #include <optional>
 #include <string_view>
 
-namespace host::shell {
+namespace host::app {
 
 namespace {
 
@@ -91,7 +91,7 @@ Result<gtk::GObjectPtr<WebKitWebContext>> makeEnvironment(config::WindowSettings
     return gtk::makeWebContext(options, context.assetServer, context.localAssetServer);
 }
 
-Result<void> buildWindow(gtk::ShellApplication& application, ApplicationBuilder const& builder,
+Result<void> buildWindow(gtk::RunningApplication& application, ApplicationBuilder const& builder,
                          ApplicationContext const& context, config::WindowSettings const& settings,
                          std::vector<std::string> const& labels, BuildFailureHandler const& failStart) {
     auto const& configuration = *context.configuration;
@@ -99,7 +99,7 @@ Result<void> buildWindow(gtk::ShellApplication& application, ApplicationBuilder 
         return windowError(settings.label, makeError(ErrorKind::InvalidInput, std::string(kDuplicateLabel)));
     // Preparing: the bridge's start-up scripts for this window.
     std::vector<std::string> const scripts =
-        builder.startupScriptMaker()(WindowPreparation{settings, labels, builder.invokeKey(), configuration});
+        builder.startupScriptMaker()(bridge::WindowPreparation{settings, labels, builder.invokeKey(), configuration});
 
     auto window = gtk::NativeWindow::create(settings, context.windowIcon);
     if (!window)
@@ -107,11 +107,11 @@ Result<void> buildWindow(gtk::ShellApplication& application, ApplicationBuilder 
     if (!application.webContext()) {
         auto environment = makeEnvironment(settings, context);
         if (!environment)
-            return webViewError(settings.label, environment.error());
+            return platform::webViewError(settings.label, environment.error());
         application.setWebContext(std::move(*environment));
     }
     if (auto loaded = awaitEngineLoader(settings.label); !loaded)
-        return webViewError(settings.label, loaded.error());
+        return platform::webViewError(settings.label, loaded.error());
     gtk::startEngine(**window, application.webContext(), settings, scripts, failStart);
     application.addWindow(std::move(*window));
     return {};
@@ -119,14 +119,14 @@ Result<void> buildWindow(gtk::ShellApplication& application, ApplicationBuilder 
 
 } // namespace
 
-} // namespace host::shell
+} // namespace host::app
 
 namespace host::gtk {
 
-Error runApplication(shell::ApplicationBuilder builder, shell::ApplicationContext context,
-                     shell::BuildFailureHandler failStart) {
-    using namespace shell;
-    if (!isMainThread())
+Error runApplication(app::ApplicationBuilder builder, app::ApplicationContext context,
+                     app::BuildFailureHandler failStart) {
+    using namespace app;
+    if (!platform_api::isMainThread())
         return makeError(ErrorKind::Refused, std::string(kOffFirstThread));
     if (!gtk_init_check(nullptr, nullptr))
         return makeError(ErrorKind::System, std::string(kNoDisplay));
@@ -137,7 +137,7 @@ Error runApplication(shell::ApplicationBuilder builder, shell::ApplicationContex
 
     // Declared after builder and context, so a failed build releases the windows and the web context
     // before the hooks and the context they use.
-    gtk::ShellApplication application;
+    gtk::RunningApplication application;
     std::vector<std::string> labels;
     for (auto const& settings : configuration.windows)
         labels.push_back(settings.label);

@@ -1,15 +1,15 @@
-// The run step on GTK and WebKitGTK, inside the window shell's module.
+// The run step on GTK and WebKitGTK, inside the host's module.
 #pragma once
 
 #include "host/base/result.h"
-#include "host/shell/application_builder.h"
-#include "host/shell/application_context.h"
-#include "host/shell/run.h"
+#include "host/app/application_builder.h"
+#include "host/app/application_context.h"
+#include "host/app/run.h"
 
 namespace host::gtk {
 
-// The run step as host::shell::run describes it, once the module is loaded.
-[[nodiscard]] Error runApplication(shell::ApplicationBuilder builder, shell::ApplicationContext context,
-                                   shell::BuildFailureHandler failStart);
+// The run step as host::app::run describes it, once the module is loaded.
+[[nodiscard]] Error runApplication(app::ApplicationBuilder builder, app::ApplicationContext context,
+                                   app::BuildFailureHandler failStart);
 
 } // namespace host::gtk

@@ -1,5 +1,5 @@
 // The system's random source on Linux: getrandom(2), and reading /dev/urandom where that call fails.
-#include "host/shell/random_source.h"
+#include "host/platform_api/random_source.h"
 
 #include <sys/random.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-namespace host::shell {
+namespace host::platform_api {
 
 namespace {
 
@@ -57,4 +57,4 @@ RandomSource systemRandomSource() {
     };
 }
 
-} // namespace host::shell
+} // namespace host::platform_api

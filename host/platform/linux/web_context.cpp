@@ -2,7 +2,7 @@
 #include "host/platform/linux/web_context.h"
 
 #include "host/platform/linux/web_view_setup.h"
-#include "host/shell/app_origin.h"
+#include "host/platform_api/app_origin.h"
 
 #include <gio/gio.h>
 #include <libsoup/soup.h>
@@ -149,7 +149,7 @@ void finishRequest(WebKitURISchemeRequest* request, Result<assets::AssetResponse
 }
 
 void onAppSchemeRequest(WebKitURISchemeRequest* request, gpointer data) noexcept {
-    auto const& server = *static_cast<shell::AssetServer const*>(data);
+    auto const& server = *static_cast<assets::AssetServer const*>(data);
     std::string const uri = webkit_uri_scheme_request_get_uri(request);
     if (!server) {
         finishRequest(request, makeError(ErrorKind::NotFound, "no asset server for " + uri));
@@ -179,12 +179,12 @@ std::string requestingDocument(WebKitURISchemeRequest* request) {
         if (char const* referrer = soup_message_headers_get_one(headers, "Referer"))
             return referrer;
     }
-    return std::string(shell::kAppOrigin);
+    return std::string(platform_api::kAppOrigin);
 }
 
 // One asset protocol request on its way through a worker: what the server needs, and its answer.
 struct AssetJob {
-    shell::LocalAssetServer server; // a copy, so that it outlives nothing it needs
+    assets::LocalAssetServer server; // a copy, so that it outlives nothing it needs
     std::string uri;
     std::string requestingDocument;
     std::optional<Result<assets::AssetResponse>> served;
@@ -209,7 +209,7 @@ void finishAssetJob(GObject* source, GAsyncResult* result, gpointer) {
 }
 
 void onAssetSchemeRequest(WebKitURISchemeRequest* request, gpointer data) noexcept {
-    auto const& server = *static_cast<shell::LocalAssetServer const*>(data);
+    auto const& server = *static_cast<assets::LocalAssetServer const*>(data);
     std::string const uri = webkit_uri_scheme_request_get_uri(request);
     if (!server) {
         finishRequest(request, makeError(ErrorKind::NotFound, "no asset protocol server for " + uri));
@@ -248,8 +248,8 @@ void registerScheme(WebKitWebContext* context, std::string const& scheme, WebKit
 
 } // namespace
 
-GObjectPtr<WebKitWebContext> makeWebContext(WebContextOptions const& options, shell::AssetServer const& server,
-                                            shell::LocalAssetServer const& localServer) {
+GObjectPtr<WebKitWebContext> makeWebContext(WebContextOptions const& options, assets::AssetServer const& server,
+                                            assets::LocalAssetServer const& localServer) {
     GObjectPtr<WebKitWebsiteDataManager> dataManager;
     if (options.profileFolder) {
         std::string const base = options.profileFolder->string();
@@ -277,8 +277,8 @@ GObjectPtr<WebKitWebContext> makeWebContext(WebContextOptions const& options, sh
                    stderr);
     }
 
-    registerScheme(context.get(), std::string(shell::kAppScheme), onAppSchemeRequest, &server);
-    registerScheme(context.get(), std::string(shell::kAssetScheme), onAssetSchemeRequest, &localServer);
+    registerScheme(context.get(), std::string(platform_api::kAppScheme), onAppSchemeRequest, &server);
+    registerScheme(context.get(), std::string(platform_api::kAssetScheme), onAssetSchemeRequest, &localServer);
     return context;
 }
 

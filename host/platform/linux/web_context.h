@@ -1,9 +1,9 @@
-// The one web context of the window shell: its website data manager on the profile folder, the preferred
+// The one web context of the platform layer: its website data manager on the profile folder, the preferred
 // language and the app origin's custom scheme.
 #pragma once
 
 #include "host/platform/linux/gobject_ptr.h"
-#include "host/shell/asset_server.h"
+#include "host/assets/asset_server.h"
 
 #include <webkit2/webkit2.h>
 
@@ -24,7 +24,7 @@ struct WebContextOptions {
 // the asset protocol's scheme, answered by `localServer`, both secure and CORS-enabled. Both servers must
 // outlive the context. Main thread.
 [[nodiscard]] GObjectPtr<WebKitWebContext> makeWebContext(WebContextOptions const& options,
-                                                          shell::AssetServer const& server,
-                                                          shell::LocalAssetServer const& localServer);
+                                                          assets::AssetServer const& server,
+                                                          assets::LocalAssetServer const& localServer);
 
 } // namespace host::gtk

@@ -2,7 +2,7 @@
 #include "host/platform/linux/web_view_setup.h"
 
 #include "host/platform/linux/popup_window.h"
-#include "host/shell/app_origin.h"
+#include "host/platform_api/app_origin.h"
 
 #include <glib/gstdio.h>
 
@@ -39,7 +39,7 @@ gboolean onEvent(GtkWidget*, GdkEvent* event, gpointer) noexcept {
 // frame's "about:blank"), so an asset file never becomes a frame's document, not even in the app page.
 std::string assetFrameRule() {
     std::string origin;
-    for (char const c : shell::kAppOrigin) {
+    for (char const c : platform_api::kAppOrigin) {
         if (std::string_view(".*+?^$()[]{}|\\").find(c) != std::string_view::npos)
             origin.push_back('\\');
         origin.push_back(c);
@@ -51,7 +51,7 @@ std::string assetFrameRule() {
             json.push_back('\\');
         json.push_back(c);
     }
-    std::string const scheme(shell::kAssetScheme);
+    std::string const scheme(platform_api::kAssetScheme);
     return R"([{"trigger":{"url-filter":"^)" + scheme + R"(:","unless-frame-url":["^)" + json + R"([/?#]","^)" + json +
            R"($"],"frame-url-filter-is-case-sensitive":true},"action":{"type":"block"}}])";
 }

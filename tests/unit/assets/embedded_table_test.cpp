@@ -124,7 +124,7 @@ TEST(GeneratedTable, CarriesTheIconsAsStraightRgbaRowsTopDown) {
     EXPECT_TRUE(window.rgba == packaged->rgba);
 
     // Red before blue (the keyhole's light colour), transparent corners, and the teal top above the
-    // indigo bottom: channel order and row order as the window shell expects them.
+    // indigo bottom: channel order and row order as the platform layer expects them.
     EXPECT_EQ(pixelAt(window, 128, 109), (std::array<unsigned char, 4>{240, 253, 250, 255}));
     EXPECT_EQ(pixelAt(window, 0, 0)[3], 0);
     EXPECT_EQ(pixelAt(window, 255, 255)[3], 0);

@@ -1,6 +1,6 @@
 #include "host/assets/serve_asset.h"
 
-#include "host/shell/app_origin.h"
+#include "host/platform_api/app_origin.h"
 #include "host_fixture_assets.h"
 
 #include <brotli/encode.h>
@@ -38,7 +38,7 @@ void expectHeaders(AssetResponse const& response, std::string_view contentType) 
     // Exactly these two: no Content-Security-Policy (none is configured) and nothing else from the host.
     std::vector<std::pair<std::string, std::string>> const expected = {
         {"Content-Type", std::string(contentType)},
-        {"Access-Control-Allow-Origin", std::string(shell::kAppOrigin)},
+        {"Access-Control-Allow-Origin", std::string(platform_api::kAppOrigin)},
     };
     EXPECT_EQ(response.headers, expected);
 }

@@ -2,7 +2,7 @@
 
 #include "host/bridge/invoke_reply.h"
 #include "host/bridge/reply_responder.h"
-#include "host/shell/main_thread.h"
+#include "host/platform_api/main_thread.h"
 #include "tests/unit/support/main_thread_stand_in.h"
 #include "tests/unit/support/recording_window.h"
 
@@ -36,7 +36,7 @@ class BridgeTest : public ::testing::Test {
             routedModules.push_back(module);
             routed.push_back(std::move(call));
         });
-        bridge.setPageLoadHandler([this](shell::WindowHandle const& from, std::string const& url) {
+        bridge.setPageLoadHandler([this](platform_api::WindowHandle const& from, std::string const& url) {
             EXPECT_EQ(from, window);
             loadedUrls.push_back(url);
         });
@@ -295,7 +295,7 @@ TEST(BridgeSettling, EveryAcceptedCallIsSettledOnce) {
                   [](InvokeCall call) { settle(call, Outcome::rejected("command " + call.command + " not found")); });
     bridge.setModuleRouter([](std::string const& module, InvokeCall call) {
         // A module answering later from the loop.
-        shell::postToMainThread([module, call = std::move(call)] { settle(call, Outcome::resolved(module)); });
+        platform_api::postToMainThread([module, call = std::move(call)] { settle(call, Outcome::resolved(module)); });
     });
     auto window = std::make_shared<testing::RecordingWindow>();
     auto send = [&](json message) {

@@ -3,8 +3,8 @@
 #include "host/assets/request_path.h"
 #include "host/bridge/bridge.h"
 #include "host/bridge/locality.h"
-#include "host/security/local_asset_protocol.h"
-#include "host/shell/app_origin.h"
+#include "host/assets/asset_protocol.h"
+#include "host/platform_api/app_origin.h"
 #include "tests/unit/support/recording_window.h"
 
 #include <gmock/gmock.h>
@@ -103,7 +103,7 @@ TEST(AppOrigin, OneRuleAtEveryGate) {
 
     for (auto const& c : originCases()) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(shell::isAppOrigin(c.address), c.app) << c.address;
+        EXPECT_EQ(platform_api::isAppOrigin(c.address), c.app) << c.address;
         EXPECT_EQ(isLocalAddress(c.address), c.app) << c.address;
         EXPECT_EQ(mayCallHost("main", c.address, {}), c.app) << c.address;
 
@@ -154,7 +154,7 @@ TEST(AppOrigin, RemoteOriginsOfTheSecuritySectionDecideAtTheSameGate) {
         SCOPED_TRACE(c.address);
         EXPECT_EQ(mayCallHost(c.label, c.address, listed), c.allowed);
         // The list of this host is empty: only the app origin.
-        EXPECT_EQ(mayCallHost(c.label, c.address, {}), shell::isAppOrigin(c.address));
+        EXPECT_EQ(mayCallHost(c.label, c.address, {}), platform_api::isAppOrigin(c.address));
     }
 }
 

@@ -89,7 +89,7 @@ bool haveNode() {
 // fault.
 std::optional<PageRun> runPage(StartupScriptInputs const& inputs, std::string const& page,
                                json options = json::object()) {
-    auto const harness = std::filesystem::path(__FILE__).parent_path() / "js_harness.js";
+    auto const harness = std::filesystem::path(HOST_SOURCE_DIR) / "tests/unit/bridge/js_harness.js";
     std::random_device random;
     auto const casePath =
         std::filesystem::temp_directory_path() / ("startup_case_" + std::to_string(random()) + ".json");
@@ -663,7 +663,7 @@ __HOST_IPC__({ cmd: "plugin:fs|read", callback: 1, error: 2 });
     bridge.setModuleRouter([&](std::string const& module, InvokeCall call) {
         modules.push_back(module + " " + call.arguments["message"]["cmd"].get<std::string>());
     });
-    bridge.setPageLoadHandler([&](shell::WindowHandle const&, std::string const& url) { loaded.push_back(url); });
+    bridge.setPageLoadHandler([&](platform_api::WindowHandle const&, std::string const& url) { loaded.push_back(url); });
     auto window = std::make_shared<testing::RecordingWindow>("main", "kelsor://localhost/index.html");
     ::testing::internal::CaptureStderr();
     for (auto const& text : run->posted)

@@ -4,8 +4,8 @@
 #include "host/bridge/invoke_reply.h"
 #include "host/bridge/startup_scripts.h"
 #include "host/config/host_configuration.h"
-#include "host/shell/application.h"
-#include "host/shell/application_context.h"
+#include "host/platform_api/application.h"
+#include "host/app/application_context.h"
 #include "tests/unit/support/recording_window.h"
 
 #include <gmock/gmock.h>
@@ -44,19 +44,19 @@ TEST(WindowStartupScripts, FollowTheConfiguration) {
     EXPECT_THAT(changed[kMainStartupScript], ::testing::Not(::testing::HasSubstr("makeHostNamespaces(")));
 }
 
-class NoWindows final : public shell::Application {
+class NoWindows final : public platform_api::Application {
   public:
-    shell::WindowHandle windowByLabel(std::string_view) const override { return nullptr; }
+    platform_api::WindowHandle windowByLabel(std::string_view) const override { return nullptr; }
     std::vector<std::string> windowLabels() const override { return {}; }
 };
 
 TEST(BridgeMessageSink, HandsTextsToABridgeWithTheRunsKeyAndHandler) {
     auto const key = fixedKey();
     std::vector<std::string> commands;
-    shell::CommandHandler const handler = [&](InvokeCall call, shell::ApplicationContext const&) {
+    app::CommandHandler const handler = [&](InvokeCall call, app::ApplicationContext const&) {
         commands.push_back(call.command);
     };
-    shell::ApplicationContext const context;
+    app::ApplicationContext const context;
     NoWindows application;
     auto sink = makeBridgeMessageSink({key, handler, context, application});
     auto window = std::make_shared<testing::RecordingWindow>();

@@ -47,7 +47,7 @@ TEST(Z85, RefusesBadLengthsAndCharacters) {
 
 TEST(InvokeKey, IsTwentyAlphabetCharactersFromTheSource) {
     std::uint8_t next = 0;
-    shell::RandomSource counting = [&](std::span<std::uint8_t> bytes) -> Result<void> {
+    platform_api::RandomSource counting = [&](std::span<std::uint8_t> bytes) -> Result<void> {
         for (auto& byte : bytes)
             byte = next++;
         return {};
@@ -68,7 +68,7 @@ TEST(InvokeKey, IsTwentyAlphabetCharactersFromTheSource) {
 }
 
 TEST(InvokeKey, ReportsAFailingSource) {
-    shell::RandomSource failing = [](std::span<std::uint8_t>) -> Result<void> {
+    platform_api::RandomSource failing = [](std::span<std::uint8_t>) -> Result<void> {
         return makeError(ErrorKind::System, "no entropy");
     };
     auto key = InvokeKey::generate(failing);

@@ -98,7 +98,7 @@ TEST_F(FileDropTest, HoverThenDropGrowsBothScopesBeforeTheDropEvent) {
 TEST_F(FileDropTest, TheDropEventFindsTheScopesGrownAlready) {
     auto const file = tree.file("a.txt");
     // A window whose listener checks the scope at the moment it hears of the drop.
-    class CheckingWindow final : public shell::Window {
+    class CheckingWindow final : public platform_api::Window {
       public:
         CheckingWindow(security::Scopes& scopes, std::filesystem::path path)
             : m_scopes(scopes), m_path(std::move(path)) {}

@@ -2,7 +2,7 @@
 // drains with runPostedTasks().
 #include "tests/unit/support/main_thread_stand_in.h"
 
-#include "host/shell/main_thread.h"
+#include "host/platform_api/main_thread.h"
 
 #include <deque>
 #include <functional>
@@ -20,7 +20,7 @@ void queueTask(std::function<void()> task) {
 
 // Installed before any test runs.
 [[maybe_unused]] bool const kInstalled = [] {
-    host::shell::setMainThreadPoster(queueTask);
+    host::platform_api::setMainThreadPoster(queueTask);
     return true;
 }();
 

@@ -2,7 +2,7 @@
 // failure. It stands in for the system only in unit tests; the end-to-end tests use GIO with a real handler.
 #pragma once
 
-#include "host/shell/system_opener.h"
+#include "host/platform_api/system_opener.h"
 
 #include <optional>
 #include <string>
@@ -10,7 +10,7 @@
 
 namespace host::testing {
 
-class RecordingOpener final : public shell::SystemOpener {
+class RecordingOpener final : public platform_api::SystemOpener {
 public:
     std::string const& operationName() const override { return m_name; }
     Result<void> open(std::string const& address) override {

@@ -1,14 +1,14 @@
 // Test support: a window that records the scripts evaluated in it and reports a settable address.
 #pragma once
 
-#include "host/shell/window.h"
+#include "host/platform_api/window.h"
 
 #include <string>
 #include <vector>
 
 namespace host::testing {
 
-class RecordingWindow final : public shell::Window {
+class RecordingWindow final : public platform_api::Window {
 public:
     explicit RecordingWindow(std::string label = "main", std::string url = "kelsor://localhost/")
         : m_label(std::move(label)), m_url(std::move(url)) {}

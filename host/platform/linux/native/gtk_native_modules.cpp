@@ -6,7 +6,7 @@ namespace host::gtk {
 GtkNativeModules::GtkNativeModules(NativeModuleInputs const& inputs, modules::EventHub& events,
                                    security::Scopes& scopes)
     : m_drop(scopes, events), m_windows(inputs.application, inputs.builder, inputs.context, m_drop),
-      m_dialogs([&application = inputs.application](shell::Window const& window) -> GtkWindow* {
+      m_dialogs([&application = inputs.application](platform_api::Window const& window) -> GtkWindow* {
           auto const native = application.nativeWindow(window.label());
           return native ? native->gtkWindow() : nullptr;
       }),

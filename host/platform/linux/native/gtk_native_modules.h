@@ -11,17 +11,17 @@
 #include "host/platform/linux/native/global_shortcut_module.h"
 #include "host/platform/linux/native/notification_module.h"
 #include "host/platform/linux/native/window_module.h"
-#include "host/platform/linux/shell_application.h"
-#include "host/shell/application_builder.h"
-#include "host/shell/application_context.h"
+#include "host/platform/linux/running_application.h"
+#include "host/app/application_builder.h"
+#include "host/app/application_context.h"
 
 namespace host::gtk {
 
 // What the native modules work with; every reference lives until the process ends.
 struct NativeModuleInputs {
-    ShellApplication& application;
-    shell::ApplicationBuilder const& builder;
-    shell::ApplicationContext const& context;
+    RunningApplication& application;
+    app::ApplicationBuilder const& builder;
+    app::ApplicationContext const& context;
 };
 
 class GtkNativeModules final : public modules::NativeModules {

@@ -1,8 +1,8 @@
 // How the native modules find the toolkit window behind a labelled window, without knowing how the
-// window shell keeps its windows.
+// platform layer keeps its windows.
 #pragma once
 
-#include "host/shell/window.h"
+#include "host/platform_api/window.h"
 
 #include <gtk/gtk.h>
 
@@ -11,6 +11,6 @@
 namespace host::gtk {
 
 // The GtkWindow of `window`, or null when it has none (any more). Main thread.
-using WindowLookup = std::function<GtkWindow*(shell::Window const& window)>;
+using WindowLookup = std::function<GtkWindow*(platform_api::Window const& window)>;
 
 } // namespace host::gtk

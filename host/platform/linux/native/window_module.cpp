@@ -5,7 +5,7 @@
 #include "host/modules/managed_window.h"
 #include "host/modules/operation_table.h"
 #include "host/platform/linux/native/drop_target.h"
-#include "host/shell/start_address.h"
+#include "host/app/start_address.h"
 
 namespace host::gtk {
 
@@ -28,7 +28,7 @@ Result<void> WindowModule::createWindow(config::WindowSettings const& settings) 
     std::vector<std::string> labels = m_application.windowLabels();
     labels.push_back(settings.label);
     std::vector<std::string> const scripts = m_builder.startupScriptMaker()(
-        shell::WindowPreparation{settings, labels, m_builder.invokeKey(), configuration});
+        bridge::WindowPreparation{settings, labels, m_builder.invokeKey(), configuration});
     auto window = NativeWindow::create(settings, m_context.windowIcon);
     if (!window)
         return window.error();
@@ -36,7 +36,7 @@ Result<void> WindowModule::createWindow(config::WindowSettings const& settings) 
     (*window)->attachWebView(m_application.webContext(), settings, scripts);
     m_application.addWindow(*window);
     adopt(*window, settings);
-    (*window)->navigate(shell::startAddressFor(settings.url, configuration.build.distributionSource));
+    (*window)->navigate(app::startAddressFor(settings.url, configuration.build.distributionSource));
     return {};
 }
 

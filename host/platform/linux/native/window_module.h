@@ -7,9 +7,9 @@
 #include "host/modules/file_drop.h"
 #include "host/modules/native_modules.h"
 #include "host/platform/linux/native/gtk_managed_window.h"
-#include "host/platform/linux/shell_application.h"
-#include "host/shell/application_builder.h"
-#include "host/shell/application_context.h"
+#include "host/platform/linux/running_application.h"
+#include "host/app/application_builder.h"
+#include "host/app/application_context.h"
 
 #include <map>
 #include <string>
@@ -19,8 +19,8 @@ namespace host::gtk {
 class WindowModule {
   public:
     // Every reference must outlive the module (they live until the process ends).
-    WindowModule(ShellApplication& application, shell::ApplicationBuilder const& builder,
-                 shell::ApplicationContext const& context, modules::FileDrop& drop)
+    WindowModule(RunningApplication& application, app::ApplicationBuilder const& builder,
+                 app::ApplicationContext const& context, modules::FileDrop& drop)
         : m_application(application), m_builder(builder), m_context(context), m_drop(drop) {}
 
     // Runs one Window call and settles it before returning. "createWebview": refuses a label in use
@@ -38,9 +38,9 @@ class WindowModule {
   private:
     Result<void> createWindow(config::WindowSettings const& settings);
 
-    ShellApplication& m_application;
-    shell::ApplicationBuilder const& m_builder;
-    shell::ApplicationContext const& m_context;
+    RunningApplication& m_application;
+    app::ApplicationBuilder const& m_builder;
+    app::ApplicationContext const& m_context;
     modules::FileDrop& m_drop;
     // By label; a window made again under a label gets fresh traits.
     std::map<std::string, WindowTraits, std::less<>> m_traits;

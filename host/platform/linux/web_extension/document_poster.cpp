@@ -6,7 +6,7 @@
 // show the target of a navigation that has started (or been redirected) while the old document still
 // runs and posts. A poster whose document is no longer its frame's current one drops what it is given.
 #include "host/bridge/document_poster.h"
-#include "host/shell/app_origin.h"
+#include "host/platform_api/app_origin.h"
 
 #include <webkit2/webkit-web-extension.h>
 
@@ -96,11 +96,11 @@ void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
 
 // Refuses, in the web process, every asset-protocol request made while the page's top-level document is
 // not on the app origin. The top-level document read here is the one that runs now, not a navigation's
-// target. (The window shell's handler adds what the request itself tells of the document that made it;
+// target. (The platform layer's handler adds what the request itself tells of the document that made it;
 // the content rule of web_view_setup.cpp blocks the loads of frames whose document is elsewhere.)
 gboolean onSendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse*, gpointer) noexcept {
     char const* uri = webkit_uri_request_get_uri(request);
-    std::string const scheme = std::string(host::shell::kAssetScheme) + ":";
+    std::string const scheme = std::string(host::platform_api::kAssetScheme) + ":";
     if (!uri || g_ascii_strncasecmp(uri, scheme.c_str(), scheme.size()) != 0)
         return FALSE;
     // Deprecated with the engine's future process-per-site frames; here the top-level frame still lives in
@@ -109,7 +109,7 @@ gboolean onSendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURI
     WebKitFrame* frame = webkit_web_page_get_main_frame(page);
     G_GNUC_END_IGNORE_DEPRECATIONS
     JSCContext* context = frame ? webkit_frame_get_js_context(frame) : nullptr;
-    bool const allowed = context && host::shell::isAppOrigin(documentAddress(context));
+    bool const allowed = context && host::platform_api::isAppOrigin(documentAddress(context));
     if (context)
         g_object_unref(context);
     // TRUE cancels the request.
