@@ -44,7 +44,7 @@ function(host_embed_asset_table target)
         VERBATIM)
     add_library(${target} STATIC "${out_dir}/${target}.cpp" "${out_dir}/${target}.S")
     target_include_directories(${target} PUBLIC "${out_dir}")
-    target_link_libraries(${target} PUBLIC host_core)
+    target_link_libraries(${target} PUBLIC host_core host_all_headers)
 endfunction()
 
 host_embed_asset_table(host_embedded_assets FOLDER "${FRONTEND_DIR}" NAMESPACE host::assets

@@ -50,4 +50,5 @@ add_custom_command(
     DEPENDS ${HOST_STARTUP_SCRIPT_FILES} "${CMAKE_CURRENT_LIST_DIR}/startup_scripts.cmake"
     COMMENT "Embedding the start-up scripts"
     VERBATIM)
+set_source_files_properties("${HOST_STARTUP_SCRIPT_SOURCE}" PROPERTIES INCLUDE_DIRECTORIES "${HOST_VIEW_bridge}")
 target_sources(host_core PRIVATE "${HOST_STARTUP_SCRIPT_SOURCE}")

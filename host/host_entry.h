@@ -6,6 +6,7 @@
 #include "host/config/host_configuration.h"
 #include "host/platform_api/application.h"
 #include "host/app/application_context.h"
+#include "host/platform/platform.h"
 #include "host/assets/asset_server.h"
 #include "host/platform_api/random_source.h"
 
@@ -20,6 +21,8 @@ inline constexpr int kFatalExitCode = 101;
 // of the configuration and, for tests only, a server of the app origin in place of the embedded front end.
 // The process passes the system's source, the compiled-in record and no server.
 struct StartInputs {
+    // The platform the host runs on; lives until the process ends.
+    platform::Platform& platform;
     platform_api::RandomSource randomSource;
     std::function<config::HostConfiguration()> makeConfiguration;
     assets::AssetServer assetServer;

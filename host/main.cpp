@@ -11,8 +11,8 @@
 #include "host/modules/module_router.h"
 #include "host/security/shell_open_pattern.h"
 #include "host/app/application_builder.h"
-#include "host/app/run.h"
-#include "host/platform_api/system_opener.h"
+#include "host/app/run_application.h"
+#include "host/platform/linux/platform_loader.h"
 
 #include <csignal>
 #include <cstdio>
@@ -45,12 +45,12 @@ void reportFatal(std::string const& site, std::string_view message) {
 platform_api::MessageSink makeMessageSink(app::MessageSinkInputs const& inputs) {
     app::ApplicationContext const& context = inputs.context;
     modules::ModuleServices services{context.scopes, context.pathVariables, *context.shellOpenPattern,
-                                     platform_api::systemOpener()};
+                                     context.systemOpener};
     auto router = std::make_shared<modules::ModuleRouter>(std::move(services));
     if (inputs.installNativeModules)
         inputs.installNativeModules(*router);
     return bridge::makeBridgeMessageSink(
-        inputs, [router](std::string const& module, bridge::InvokeCall call) { router->route(module, std::move(call)); },
+        app::bridgeSinkInputs(inputs), [router](std::string const& module, bridge::InvokeCall call) { router->route(module, std::move(call)); },
         // A new document starts without listeners: those of the previous one are gone with its callbacks.
         [router](platform_api::WindowHandle const& window, std::string const&) { router->events().forgetWindow(*window); });
 }
@@ -65,9 +65,8 @@ void reportRunFailure(Error const& failure) {
 
 void invokeHandler(bridge::InvokeCall call, app::ApplicationContext const& context) {
     // The command table is rebuilt per call from the context: the handler itself holds no state.
-    auto const opener = platform_api::systemOpener();
-    commands::OpenUrl const openUrl(*context.shellOpenPattern, *opener);
-    commands::InvokeHandler const dispatcher(commands::makeCommandTable(openUrl));
+    commands::OpenUrl const openUrl(*context.shellOpenPattern, *context.systemOpener);
+    commands::CommandDispatcher const dispatcher(commands::makeCommandTable(openUrl));
     dispatcher(std::move(call));
 }
 
@@ -83,7 +82,7 @@ void startHost(StartInputs const& inputs) {
     auto builder = app::ApplicationBuilder::create(inputs.randomSource);
     if (!builder)
         return reportFatal(app::ApplicationBuilder::invokeKeySite(), builder.error().text);
-    builder->setCommandHandler(invokeHandler);
+    builder->setInvokeHandler(invokeHandler);
     builder->setSetupHook(setupHook);
     builder->setStartupScriptMaker(bridge::makeWindowStartupScripts);
     builder->setMessageSinkFactory(makeMessageSink);
@@ -107,7 +106,8 @@ void startHost(StartInputs const& inputs) {
         return reportFatal(kRequiredResultSite, std::string(kRequiredResultFailed) + pattern.error().text);
     context.shellOpenPattern = std::make_shared<security::ShellOpenPattern const>(std::move(*pattern));
 
-    Error const failure = app::run(std::move(*builder), std::move(context), [](Error const& unrecoverable) {
+    Error const failure = app::runApplication(std::move(*builder), std::move(context), inputs.platform,
+                                              [](Error const& unrecoverable) {
         reportRunFailure(unrecoverable);
         // The engine is stopped inside its own code and must not run again, not even in exit handlers.
         std::_Exit(kFatalExitCode);
@@ -115,7 +115,10 @@ void startHost(StartInputs const& inputs) {
     reportRunFailure(failure);
 }
 
-void hostEntry() { startHost(StartInputs{platform_api::systemRandomSource(), config::makeHostConfiguration, {}}); }
+void hostEntry() {
+    platform::Platform& platform = gtk::linuxPlatform();
+    startHost(StartInputs{platform, platform.randomSource(), config::makeHostConfiguration, {}});
+}
 
 } // namespace host
 

@@ -62,7 +62,7 @@ std::string ApplicationBuilder::invokeKeySite() { return siteText(gInvokeKeySite
 
 ApplicationBuilder::ApplicationBuilder(bridge::InvokeKey key)
     : m_invokeKey(std::move(key)),
-      m_commandHandler([](bridge::InvokeCall call, ApplicationContext const&) {
+      m_invokeHandler([](bridge::InvokeCall call, ApplicationContext const&) {
           bridge::settle(call, bridge::Outcome::rejected(std::string(kNoCommandHandler)));
       }),
       m_setupHook([](platform_api::Application&) -> Result<void> { return {}; }),
@@ -71,8 +71,8 @@ ApplicationBuilder::ApplicationBuilder(bridge::InvokeKey key)
           return [](platform_api::WindowHandle const&, std::string const&) {};
       }) {}
 
-ApplicationBuilder& ApplicationBuilder::setCommandHandler(CommandHandler handler) {
-    m_commandHandler = std::move(handler);
+ApplicationBuilder& ApplicationBuilder::setInvokeHandler(InvokeHandler handler) {
+    m_invokeHandler = std::move(handler);
     return *this;
 }
 

@@ -3,7 +3,7 @@
 //
 //     auto builder = ApplicationBuilder::create(platform_api::systemRandomSource());
 //     if (!builder) report(builder.error());
-//     builder->setCommandHandler(invokeHandler).setSetupHook(setupHook);
+//     builder->setInvokeHandler(invokeHandler).setSetupHook(setupHook);
 #pragma once
 
 #include "host/base/result.h"
@@ -34,7 +34,7 @@ class ApplicationBuilder {
     static std::string invokeKeySite();
 
     // Replaces the command handler; the default one is released at once.
-    ApplicationBuilder& setCommandHandler(CommandHandler handler);
+    ApplicationBuilder& setInvokeHandler(InvokeHandler handler);
     // Replaces the start-up hook; the default one (which does nothing) is released at once.
     ApplicationBuilder& setSetupHook(SetupHook hook);
     // Replaces the maker of each window's start-up scripts (by default, none).
@@ -43,7 +43,7 @@ class ApplicationBuilder {
     ApplicationBuilder& setMessageSinkFactory(MessageSinkFactory factory);
 
     bridge::InvokeKey const& invokeKey() const { return m_invokeKey; }
-    CommandHandler const& commandHandler() const { return m_commandHandler; }
+    InvokeHandler const& invokeHandler() const { return m_invokeHandler; }
     bridge::StartupScriptMaker const& startupScriptMaker() const { return m_startupScriptMaker; }
     MessageSinkFactory const& messageSinkFactory() const { return m_messageSinkFactory; }
 
@@ -54,7 +54,7 @@ class ApplicationBuilder {
     explicit ApplicationBuilder(bridge::InvokeKey key);
 
     bridge::InvokeKey m_invokeKey;
-    CommandHandler m_commandHandler;
+    InvokeHandler m_invokeHandler;
     SetupHook m_setupHook;
     bridge::StartupScriptMaker m_startupScriptMaker;
     MessageSinkFactory m_messageSinkFactory;

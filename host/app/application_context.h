@@ -9,6 +9,8 @@
 #include "host/security/scopes.h"
 #include "host/assets/asset_server.h"
 
+#include "host/platform_api/system_opener.h"
+
 #include <memory>
 
 namespace host::security {
@@ -35,6 +37,8 @@ struct ApplicationContext {
     std::shared_ptr<security::Scopes> scopes;
     // Serves the asset protocol behind the asset scope; set with the scopes.
     assets::LocalAssetServer localAssetServer;
+    // The platform's opener of addresses and files; made by the run step once the engine is loaded.
+    std::shared_ptr<platform_api::SystemOpener> systemOpener;
 };
 
 } // namespace host::app

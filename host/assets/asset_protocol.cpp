@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace host::security {
+namespace host::assets {
 
 namespace {
 
@@ -71,8 +71,8 @@ Error readFailure(ErrorKind kind, std::string const& path, int code) {
 
 } // namespace
 
-Result<assets::AssetResponse> serveLocalAsset(std::string_view address, std::string_view requestingDocumentUrl,
-                                              PathScope const& assetScope) {
+Result<AssetResponse> serveLocalAsset(std::string_view address, std::string_view requestingDocumentUrl,
+                                              security::PathScope const& assetScope) {
     if (!platform_api::isAppOrigin(requestingDocumentUrl))
         return answer(403, "Forbidden");
     if (address.substr(0, assetPrefix().size()) != assetPrefix())
@@ -129,4 +129,4 @@ Result<assets::AssetResponse> serveLocalAsset(std::string_view address, std::str
     return response;
 }
 
-} // namespace host::security
+} // namespace host::assets

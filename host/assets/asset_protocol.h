@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-namespace host::security {
+namespace host::assets {
 
 // Answers one request of `address` (the whole requested address; query and fragment are ignored) made
 // by the document at `requestingDocumentUrl` (the platform says which document asked).
@@ -24,7 +24,7 @@ namespace host::security {
 // (Io) when the file cannot be read or is refused: anything but a regular file (FIFOs are never waited
 // on) and a file that reports a size of 0 but has bytes (/proc, /sys); the platform then fails the
 // request. Any thread; it may wait on the file system, so not the main thread.
-Result<assets::AssetResponse> serveLocalAsset(std::string_view address, std::string_view requestingDocumentUrl,
-                                              PathScope const& assetScope);
+Result<AssetResponse> serveLocalAsset(std::string_view address, std::string_view requestingDocumentUrl,
+                                              security::PathScope const& assetScope);
 
-} // namespace host::security
+} // namespace host::assets

@@ -1,7 +1,7 @@
 // The host's command table: the one command "open_url" with its string argument `url`.
 #pragma once
 
-#include "host/commands/invoke_handler.h"
+#include "host/commands/command_dispatcher.h"
 #include "host/commands/open_url.h"
 
 #include <vector>

@@ -3,7 +3,7 @@
 
 #include "host/modules/message_fields.h"
 #include "host/modules/refusals.h"
-#include "host/app/window_icon.h"
+#include "host/assets/window_icon.h"
 
 #include <algorithm>
 #include <cctype>
@@ -121,7 +121,7 @@ Result<assets::RgbaIcon> iconPayload(json const& payload) {
             return payloadValue("an icon whose rgba holds byte numbers from 0 to 255");
         icon.rgba.push_back(static_cast<unsigned char>(*byte));
     }
-    if (auto checked = app::checkWindowIcon(icon); !checked)
+    if (auto checked = assets::checkWindowIcon(icon); !checked)
         return checked.error();
     return icon;
 }

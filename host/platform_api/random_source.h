@@ -12,7 +12,4 @@ namespace host::platform_api {
 // Fills every byte of its argument, or fails with Error{System, the source's message}.
 using RandomSource = std::function<Result<void>(std::span<std::uint8_t>)>;
 
-// The system's source; the platform layer defines it.
-RandomSource systemRandomSource();
-
 } // namespace host::platform_api

@@ -20,7 +20,5 @@ public:
     virtual Result<void> open(std::string const& address) = 0;
 };
 
-// The platform's system opener. Stateless; any thread.
-std::shared_ptr<SystemOpener> systemOpener();
 
 } // namespace host::platform_api

@@ -23,7 +23,8 @@
 #include "host/platform/linux/engine_hooks.h"
 #include "host/platform_api/app_origin.h"
 #include "host/app/application_builder.h"
-#include "host/app/run.h"
+#include "host/app/run_application.h"
+#include "host/platform/linux/platform_loader.h"
 
 #include <glib.h>
 
@@ -145,13 +146,13 @@ assets::RgbaIcon testIcon() {
 
 // Builds and runs the application the way the entry does, with a page from the fixtures and the test's
 // own hooks. Returns the process's exit code after a failed start.
-int runWithPage(std::string const& page, app::CommandHandler handler, app::SetupHook hook,
+int runWithPage(std::string const& page, app::InvokeHandler handler, app::SetupHook hook,
                 app::MessageSinkFactory sinks, bridge::StartupScriptMaker scripts = {},
                 assets::RgbaIcon icon = testIcon()) {
-    auto builder = app::ApplicationBuilder::create(platform_api::systemRandomSource());
+    auto builder = app::ApplicationBuilder::create(gtk::linuxPlatform().randomSource());
     if (!builder)
         return kFatalExitCode;
-    builder->setCommandHandler(std::move(handler))
+    builder->setInvokeHandler(std::move(handler))
         .setSetupHook(std::move(hook))
         .setMessageSinkFactory(std::move(sinks));
     if (!scripts)
@@ -171,7 +172,7 @@ int runWithPage(std::string const& page, app::CommandHandler handler, app::Setup
         if (failure.kind != ErrorKind::Fatal)
             std::fprintf(stderr, "build error: %s\n", failure.text.c_str());
     };
-    Error const failure = app::run(std::move(*builder), std::move(context), [reportBuildError](Error const& failure) {
+    Error const failure = app::runApplication(std::move(*builder), std::move(context), gtk::linuxPlatform(), [reportBuildError](Error const& failure) {
         reportBuildError(failure);
         std::_Exit(kFatalExitCode);
     });
@@ -201,7 +202,7 @@ int pageScenario(std::string const& page, assets::RgbaIcon icon) {
 // Pages report through "/__report/" requests (see serveFixture).
 int hostPageScenario(std::string const& page) {
     reportLoads();
-    startHost(StartInputs{platform_api::systemRandomSource(), [page] { return configurationWithPage(page); }, serveFixture});
+    startHost(StartInputs{gtk::linuxPlatform(), gtk::linuxPlatform().randomSource(), [page] { return configurationWithPage(page); }, serveFixture});
     return kFatalExitCode;
 }
 
@@ -235,7 +236,7 @@ int bridgeScenario(std::string const& page, bool quiet) {
                 call.arguments.value("/message/cmd"_json_pointer, std::string()) == "isNotificationPermissionGranted";
             bridge::settle(call, bridge::Outcome::resolved(permissionQuery ? nlohmann::json(true) : nlohmann::json()));
         };
-        auto sink = bridge::makeBridgeMessageSink(inputs, modules);
+        auto sink = bridge::makeBridgeMessageSink(app::bridgeSinkInputs(inputs), modules);
         return [sink](platform_api::WindowHandle const& window, std::string const& text) {
             if (text == "raw-ping")
                 return window->evaluateScript("window.__rawPong()");
@@ -275,7 +276,7 @@ int messageOrderScenario() {
         report("invoke " + call.command + (setupReturned ? " after-setup" : " before-setup"));
     };
     auto sinks = [](app::MessageSinkInputs const& inputs) -> platform_api::MessageSink {
-        return [&handler = inputs.commandHandler, &context = inputs.context](platform_api::WindowHandle const& window,
+        return [&handler = inputs.invokeHandler, &context = inputs.context](platform_api::WindowHandle const& window,
                                                                              std::string const& text) {
             handler(bridge::InvokeCall{window, text, nlohmann::json::object(), 0, 0}, context);
         };
@@ -284,7 +285,7 @@ int messageOrderScenario() {
 }
 
 int entryScenario(std::string_view name) {
-    StartInputs inputs{platform_api::systemRandomSource(), config::makeHostConfiguration, {}};
+    StartInputs inputs{gtk::linuxPlatform(), gtk::linuxPlatform().randomSource(), config::makeHostConfiguration, {}};
     if (name == "entry-no-main-window") {
         inputs.makeConfiguration = [] {
             auto configuration = config::makeHostConfiguration();

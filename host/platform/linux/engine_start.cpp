@@ -12,17 +12,15 @@ namespace host::gtk {
 namespace {
 
 struct StartingEngine {
-    std::string const& label;
-    app::BuildFailureHandler const& failStart;
+    platform::BuildFailureHandler const& failStart;
 };
 
 // The engine reports a helper program it cannot start as a fatal message without a log domain, after
 // which GLib aborts the process once the handler returns; so this handler does not return.
 void onFatalEngineMessage(gchar const*, GLogLevelFlags, gchar const* message, gpointer data) {
     auto const& starting = *static_cast<StartingEngine const*>(data);
-    Error const failure = platform::webViewError(
-        starting.label,
-        makeError(ErrorKind::System, std::string("the web engine could not start: ") + (message ? message : "")));
+    Error const failure =
+        makeError(ErrorKind::System, std::string("the web engine could not start: ") + (message ? message : ""));
     if (starting.failStart)
         starting.failStart(failure);
     std::abort();
@@ -48,8 +46,8 @@ class FatalMessageGuard {
 } // namespace
 
 void startEngine(NativeWindow& window, WebKitWebContext* context, config::WindowSettings const& settings,
-                 std::vector<std::string> const& startupScripts, app::BuildFailureHandler const& failStart) {
-    StartingEngine const starting{settings.label, failStart};
+                 std::vector<std::string> const& startupScripts, platform::BuildFailureHandler const& failStart) {
+    StartingEngine const starting{failStart};
     FatalMessageGuard const guard(starting);
     // Making the view starts the network process (once per context).
     window.attachWebView(context, settings, startupScripts);

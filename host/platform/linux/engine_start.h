@@ -3,7 +3,7 @@
 
 #include "host/config/window_settings.h"
 #include "host/platform/linux/native_window.h"
-#include "host/app/run.h"
+#include "host/platform/platform.h"
 
 #include <webkit2/webkit2.h>
 
@@ -19,6 +19,6 @@ namespace host::gtk {
 // inside its own code. While it starts here, that ending becomes the build error of the window's web
 // view, handed to `failStart`, which does not return. Main thread.
 void startEngine(NativeWindow& window, WebKitWebContext* context, config::WindowSettings const& settings,
-                 std::vector<std::string> const& startupScripts, app::BuildFailureHandler const& failStart);
+                 std::vector<std::string> const& startupScripts, platform::BuildFailureHandler const& failStart);
 
 } // namespace host::gtk

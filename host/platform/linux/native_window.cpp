@@ -5,7 +5,7 @@
 #include "host/platform/linux/engine_hooks.h"
 #include "host/platform/linux/web_view_setup.h"
 #include "host/platform_api/web_view_messages.h"
-#include "host/app/window_icon.h"
+#include "host/assets/window_icon.h"
 
 #include <cmath>
 #include <memory>
@@ -154,7 +154,7 @@ void applyFlags(GtkWindow* window, config::WindowSettings const& settings) {
 
 Result<std::shared_ptr<NativeWindow>> NativeWindow::create(config::WindowSettings const& settings,
                                                            assets::RgbaIcon const& icon) {
-    if (auto checked = app::checkWindowIcon(icon); !checked)
+    if (auto checked = assets::checkWindowIcon(icon); !checked)
         return checked.error();
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     std::shared_ptr<NativeWindow> native(new NativeWindow(settings.label, window));

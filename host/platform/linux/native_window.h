@@ -2,6 +2,8 @@
 // WebKitWebView with the window's start-up scripts and the bridge's message handler.
 #pragma once
 
+#include "host/platform/platform.h"
+
 #include "host/assets/rgba_icon.h"
 #include "host/base/result.h"
 #include "host/config/window_settings.h"
@@ -18,12 +20,8 @@
 
 namespace host::gtk {
 
-class NativeWindow final : public platform_api::Window, public std::enable_shared_from_this<NativeWindow> {
+class NativeWindow final : public platform::PlatformWindow, public std::enable_shared_from_this<NativeWindow> {
   public:
-    // Takes each text the page posted, with this window's handle.
-    using MessageHandler = std::function<void(platform_api::WindowHandle const& window, std::string const& text)>;
-    // Told once, when the native window has been destroyed.
-    using DestroyHandler = std::function<void(std::string const& label)>;
 
     // Makes the native window from `settings`: title, client size, size hints, position, flags and theme.
     // `icon` becomes its icon unless it is empty; an icon that breaks the length rule is refused
@@ -47,10 +45,10 @@ class NativeWindow final : public platform_api::Window, public std::enable_share
                        std::vector<std::string> const& startupScripts);
 
     // Starts the first navigation; the page loads from the event loop.
-    void navigate(std::string const& address);
+    void navigate(std::string const& address) override;
 
-    void setMessageHandler(MessageHandler handler) { m_messageHandler = std::move(handler); }
-    void setDestroyHandler(DestroyHandler handler) { m_destroyHandler = std::move(handler); }
+    void setMessageHandler(MessageHandler handler) override { m_messageHandler = std::move(handler); }
+    void setDestroyHandler(DestroyHandler handler) override { m_destroyHandler = std::move(handler); }
 
     // The native window while it exists, or null after it was destroyed.
     GtkWindow* gtkWindow() const { return m_window; }

@@ -1,10 +1,7 @@
-// The run step as the process sees it: it loads the platform layer's module, which links GTK and
-// WebKitGTK, beside the executable, and hands the build to it. The executable itself links neither, so
-// a missing engine library is a build error the host reports rather than the dynamic loader's refusal
-// to start the process.
-#include "host/platform/platform.h"
-#include "host/app/run.h"
-#include "host/platform_api/system_opener.h"
+// Loading the platform layer's module, and the process's platform in front of it.
+#include "host/platform/linux/platform_loader.h"
+
+#include "host/platform/linux/system_random_source.h"
 
 #include <dlfcn.h>
 
@@ -19,48 +16,14 @@
 #error "HOST_PLATFORM_MODULE names the platform layer's module file"
 #endif
 
-namespace host::app {
-using platform::Platform;
-using platform::PlatformFactory;
-using platform::kPlatformFactoryName;
-using platform::webViewError;
-using platform_api::SystemOpener;
+namespace host::gtk {
 
-namespace loading {
-
-struct LoadedPlatform {
-    Platform* platform = nullptr;
-    // The loader's own words when the module or one of its libraries could not be loaded.
-    std::string failure;
-};
+namespace {
 
 std::filesystem::path modulePath() {
     std::error_code error;
     auto const executable = std::filesystem::read_symlink("/proc/self/exe", error);
     return (error ? std::filesystem::path() : executable.parent_path()) / HOST_PLATFORM_MODULE;
-}
-
-// Loaded once, on first use, and kept for the rest of the process.
-LoadedPlatform const& loadedPlatform() {
-    static LoadedPlatform const loaded = [] {
-        LoadedPlatform result;
-        // Global, so that the toolkit finds its own symbols by name as it does when linked.
-        void* module = dlopen(modulePath().c_str(), RTLD_NOW | RTLD_GLOBAL);
-        if (!module) {
-            char const* reason = dlerror();
-            result.failure = reason ? reason : "the module could not be loaded";
-            return result;
-        }
-        auto const factory = reinterpret_cast<PlatformFactory>(dlsym(module, kPlatformFactoryName));
-        if (!factory) {
-            char const* reason = dlerror();
-            result.failure = reason ? reason : "the module has no platform";
-            return result;
-        }
-        result.platform = factory();
-        return result;
-    }();
-    return loaded;
 }
 
 // The analogue of a missing engine runtime: whatever kept the loader from loading the engine, no
@@ -70,7 +33,7 @@ Error engineMissing(std::string const& reason) {
                                             std::strerror(ENOENT) + " (os error " + std::to_string(ENOENT) + ")");
 }
 
-// The opener while no platform could be loaded: every address is refused with the loader's reason.
+// The opener while no platform module is loaded: every address is refused with the loader's reason.
 class MissingOpener final : public platform_api::SystemOpener {
   public:
     explicit MissingOpener(std::string reason) : m_reason(std::move(reason)) {}
@@ -84,29 +47,73 @@ class MissingOpener final : public platform_api::SystemOpener {
     std::string m_reason;
 };
 
-} // namespace loading
-using namespace loading;
-
-Error run(ApplicationBuilder builder, ApplicationContext context, BuildFailureHandler failStart) {
-    auto const& loaded = loadedPlatform();
-    if (!loaded.platform) {
-        // The engine is what the first window's web view is made with; without it nothing can be built.
-        auto const& windows = context.configuration->windows;
-        Error const missing = engineMissing(loaded.failure);
-        return windows.empty() ? missing : webViewError(windows.front().label, missing);
+class LinuxPlatform final : public platform::Platform {
+  public:
+    Result<void> loadEngine() override {
+        if (m_module)
+            return {};
+        // Global, so that the toolkit finds its own symbols by name as it does when linked.
+        void* module = dlopen(modulePath().c_str(), RTLD_NOW | RTLD_GLOBAL);
+        if (!module)
+            return engineMissing(loaderReason("the module could not be loaded"));
+        auto const factory = reinterpret_cast<platform::PlatformFactory>(dlsym(module, platform::kPlatformFactoryName));
+        if (!factory)
+            return engineMissing(loaderReason("the module has no platform"));
+        m_module = factory();
+        return {};
     }
-    return loaded.platform->run(std::move(builder), std::move(context), std::move(failStart));
+
+    platform_api::RandomSource randomSource() override { return systemRandomSource(); }
+
+    // Everything else needs the module, which the run step loaded first.
+    Result<void> startToolkit() override { return module().startToolkit(); }
+    security::UserFolders userFolders() override { return module().userFolders(); }
+    std::optional<std::string> preferredLocale() override { return module().preferredLocale(); }
+    Result<void> makeWebContext(platform::WebContextOptions const& options, assets::AssetServer const& server,
+                                assets::LocalAssetServer const& localServer) override {
+        return module().makeWebContext(options, server, localServer);
+    }
+    Result<std::shared_ptr<platform::PlatformWindow>> createWindow(config::WindowSettings const& settings,
+                                                                   assets::RgbaIcon const& icon) override {
+        return module().createWindow(settings, icon);
+    }
+    Result<void> attachWebView(platform::PlatformWindow& window, config::WindowSettings const& settings,
+                               std::vector<std::string> const& startupScripts,
+                               platform::BuildFailureHandler const& failStart) override {
+        return module().attachWebView(window, settings, startupScripts, failStart);
+    }
+    std::shared_ptr<modules::NativeModules> makeNativeModules(platform::NativeModuleInputs inputs) override {
+        return module().makeNativeModules(std::move(inputs));
+    }
+    void runEventLoop() override { module().runEventLoop(); }
+    void quitEventLoop() override { module().quitEventLoop(); }
+    void releaseWebContext() override { module().releaseWebContext(); }
+
+    std::shared_ptr<platform_api::SystemOpener> systemOpener() override {
+        if (!m_module && !loadEngine())
+            return std::make_shared<MissingOpener>(m_failure);
+        return m_module->systemOpener();
+    }
+
+  private:
+    // The loader's own words for why the last load failed.
+    std::string loaderReason(char const* fallback) {
+        char const* reason = dlerror();
+        m_failure = reason ? reason : fallback;
+        return m_failure;
+    }
+
+    platform::Platform& module() { return *m_module; }
+
+    platform::Platform* m_module = nullptr;
+    std::string m_failure;
+};
+
+} // namespace
+
+platform::Platform& linuxPlatform() {
+    static LinuxPlatform platform;
+    return platform;
 }
 
-} // namespace host::app
-
-namespace host::platform_api {
-
-std::shared_ptr<SystemOpener> systemOpener() {
-    auto const& loaded = app::loading::loadedPlatform();
-    if (!loaded.platform)
-        return std::make_shared<app::loading::MissingOpener>(loaded.failure);
-    return loaded.platform->systemOpener();
-}
-
-} // namespace host::platform_api
+} // namespace host::gtk

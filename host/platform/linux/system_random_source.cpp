@@ -1,5 +1,5 @@
 // The system's random source on Linux: getrandom(2), and reading /dev/urandom where that call fails.
-#include "host/platform_api/random_source.h"
+#include "host/platform/linux/system_random_source.h"
 
 #include <sys/random.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-namespace host::platform_api {
+namespace host::gtk {
 
 namespace {
 
@@ -45,7 +45,7 @@ Result<void> fillFromDevice(std::span<std::uint8_t> bytes) {
 
 } // namespace
 
-RandomSource systemRandomSource() {
+platform_api::RandomSource systemRandomSource() {
     return [](std::span<std::uint8_t> bytes) -> Result<void> {
         auto primary = fillFromGetrandom(bytes);
         if (primary)
@@ -57,4 +57,4 @@ RandomSource systemRandomSource() {
     };
 }
 
-} // namespace host::platform_api
+} // namespace host::gtk

@@ -248,7 +248,7 @@ void registerScheme(WebKitWebContext* context, std::string const& scheme, WebKit
 
 } // namespace
 
-GObjectPtr<WebKitWebContext> makeWebContext(WebContextOptions const& options, assets::AssetServer const& server,
+GObjectPtr<WebKitWebContext> makeWebContext(platform::WebContextOptions const& options, assets::AssetServer const& server,
                                             assets::LocalAssetServer const& localServer) {
     GObjectPtr<WebKitWebsiteDataManager> dataManager;
     if (options.profileFolder) {

@@ -2,6 +2,8 @@
 // language and the app origin's custom scheme.
 #pragma once
 
+#include "host/platform/platform.h"
+
 #include "host/platform/linux/gobject_ptr.h"
 #include "host/assets/asset_server.h"
 
@@ -13,17 +15,11 @@
 
 namespace host::gtk {
 
-struct WebContextOptions {
-    // The profile folder, or nothing for the engine's own default location.
-    std::optional<std::filesystem::path> profileFolder;
-    // The language pages are asked in, or nothing for the engine's default.
-    std::optional<std::string> language;
-};
 
 // Makes the context with its own data manager and registers the app scheme, answered by `server`, and
 // the asset protocol's scheme, answered by `localServer`, both secure and CORS-enabled. Both servers must
 // outlive the context. Main thread.
-[[nodiscard]] GObjectPtr<WebKitWebContext> makeWebContext(WebContextOptions const& options,
+[[nodiscard]] GObjectPtr<WebKitWebContext> makeWebContext(platform::WebContextOptions const& options,
                                                           assets::AssetServer const& server,
                                                           assets::LocalAssetServer const& localServer);
 

@@ -56,13 +56,13 @@ TEST(ApplicationBuilder, ReplacedHooksAreTheOnesHandedOn) {
     ASSERT_TRUE(builder);
     std::string handled;
     int hookCalls = 0;
-    builder->setCommandHandler([&handled](bridge::InvokeCall call, ApplicationContext const&) { handled = call.command; })
+    builder->setInvokeHandler([&handled](bridge::InvokeCall call, ApplicationContext const&) { handled = call.command; })
         .setSetupHook([&hookCalls](platform_api::Application&) -> Result<void> {
             ++hookCalls;
             return {};
         });
 
-    builder->commandHandler()(bridge::InvokeCall{nullptr, "open_url", nlohmann::json::object(), 1, 2}, ApplicationContext{});
+    builder->invokeHandler()(bridge::InvokeCall{nullptr, "open_url", nlohmann::json::object(), 1, 2}, ApplicationContext{});
     EXPECT_EQ(handled, "open_url");
 
     NoWindows application;
@@ -78,7 +78,7 @@ TEST(ApplicationBuilder, DefaultCommandHandlerRejectsTheCall) {
     auto builder = ApplicationBuilder::create(countingSource(calls, 4));
     ASSERT_TRUE(builder);
     auto window = std::make_shared<testing::RecordingWindow>();
-    builder->commandHandler()(bridge::InvokeCall{window, "anything", nlohmann::json::object(), 5, 6}, ApplicationContext{});
+    builder->invokeHandler()(bridge::InvokeCall{window, "anything", nlohmann::json::object(), 5, 6}, ApplicationContext{});
     ASSERT_EQ(window->scripts.size(), 1u);
     EXPECT_NE(window->scripts.front().find("window[\"_6\"](\"no command handler is installed\")"), std::string::npos);
 }

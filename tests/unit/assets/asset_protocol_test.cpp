@@ -9,7 +9,8 @@
 
 #include <gtest/gtest.h>
 
-namespace host::security {
+namespace host::assets {
+using namespace security;
 namespace {
 
 using host::testing::ScratchFolder;
@@ -307,4 +308,4 @@ TEST(OpenWithoutLinks, RefusesEveryLinkOnTheWayAndAtTheEnd) {
 }
 
 } // namespace
-} // namespace host::security
+} // namespace host::assets

@@ -117,7 +117,7 @@ TEST(AppOrigin, OneRuleAtEveryGate) {
                         ::testing::HasSubstr(nlohmann::json(scopeRejectionText("main", c.address)).dump()));
         }
 
-        auto served = security::serveLocalAsset(assetAddress, c.address, *everything);
+        auto served = assets::serveLocalAsset(assetAddress, c.address, *everything);
         ASSERT_TRUE(served);
         EXPECT_EQ(served->status, c.app ? 200 : 403) << c.address;
         if (!c.app) {

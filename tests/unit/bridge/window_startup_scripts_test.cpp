@@ -5,7 +5,6 @@
 #include "host/bridge/startup_scripts.h"
 #include "host/config/host_configuration.h"
 #include "host/platform_api/application.h"
-#include "host/app/application_context.h"
 #include "tests/unit/support/recording_window.h"
 
 #include <gmock/gmock.h>
@@ -44,21 +43,10 @@ TEST(WindowStartupScripts, FollowTheConfiguration) {
     EXPECT_THAT(changed[kMainStartupScript], ::testing::Not(::testing::HasSubstr("makeHostNamespaces(")));
 }
 
-class NoWindows final : public platform_api::Application {
-  public:
-    platform_api::WindowHandle windowByLabel(std::string_view) const override { return nullptr; }
-    std::vector<std::string> windowLabels() const override { return {}; }
-};
-
 TEST(BridgeMessageSink, HandsTextsToABridgeWithTheRunsKeyAndHandler) {
     auto const key = fixedKey();
     std::vector<std::string> commands;
-    app::CommandHandler const handler = [&](InvokeCall call, app::ApplicationContext const&) {
-        commands.push_back(call.command);
-    };
-    app::ApplicationContext const context;
-    NoWindows application;
-    auto sink = makeBridgeMessageSink({key, handler, context, application});
+    auto sink = makeBridgeMessageSink({key, [&](InvokeCall call) { commands.push_back(call.command); }, {}});
     auto window = std::make_shared<testing::RecordingWindow>();
 
     nlohmann::json message = {{"cmd", "open_url"}, {"callback", 1}, {"error", 2}, {"__HOST_INVOKE_KEY__", key.text()}};

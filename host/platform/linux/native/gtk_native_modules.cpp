@@ -1,20 +1,20 @@
 // Dispatch of the native-UI modules' calls.
 #include "host/platform/linux/native/gtk_native_modules.h"
 
+#include "host/platform/linux/native_window.h"
+
 namespace host::gtk {
 
-GtkNativeModules::GtkNativeModules(NativeModuleInputs const& inputs, modules::EventHub& events,
-                                   security::Scopes& scopes)
-    : m_drop(scopes, events), m_windows(inputs.application, inputs.builder, inputs.context, m_drop),
-      m_dialogs([&application = inputs.application](platform_api::Window const& window) -> GtkWindow* {
-          auto const native = application.nativeWindow(window.label());
+GtkNativeModules::GtkNativeModules(platform::NativeModuleInputs inputs)
+    : m_inputs(std::move(inputs)), m_drop(m_inputs.scopes, m_inputs.events),
+      m_windows(m_inputs.windows, m_inputs.openWindow, m_drop),
+      m_dialogs([&windows = m_inputs.windows](platform_api::Window const& window) -> GtkWindow* {
+          auto const native = nativeWindowOf(windows, window.label());
           return native ? native->gtkWindow() : nullptr;
       }),
-      m_notifications(inputs.context.packageInfo.name) {}
-
-void GtkNativeModules::adoptOpenWindows(NativeModuleInputs const& inputs) {
-    for (auto const& settings : inputs.context.configuration->windows) {
-        if (auto window = inputs.application.nativeWindow(settings.label))
+      m_notifications(m_inputs.applicationName) {
+    for (auto const& settings : m_inputs.configuration.windows) {
+        if (auto window = nativeWindowOf(m_inputs.windows, settings.label))
             m_windows.adopt(window, settings);
     }
 }
@@ -37,12 +37,6 @@ void GtkNativeModules::globalShortcut(bridge::InvokeCall call, modules::NativeMe
 
 void GtkNativeModules::clipboard(bridge::InvokeCall call, modules::NativeMessage message) {
     m_clipboard.handle(std::move(call), message);
-}
-
-void installNativeModules(modules::ModuleRouter& router, NativeModuleInputs const& inputs) {
-    auto modules = std::make_shared<GtkNativeModules>(inputs, router.events(), *router.scopes());
-    modules->adoptOpenWindows(inputs);
-    router.setNativeModules(std::move(modules));
 }
 
 } // namespace host::gtk

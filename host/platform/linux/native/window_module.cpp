@@ -5,7 +5,7 @@
 #include "host/modules/managed_window.h"
 #include "host/modules/operation_table.h"
 #include "host/platform/linux/native/drop_target.h"
-#include "host/app/start_address.h"
+#include "host/platform/linux/native/window_lookup.h"
 
 namespace host::gtk {
 
@@ -22,24 +22,6 @@ void WindowModule::adopt(std::shared_ptr<NativeWindow> const& window, config::Wi
         installDropTarget(window, m_drop);
 }
 
-Result<void> WindowModule::createWindow(config::WindowSettings const& settings) {
-    auto const& configuration = *m_context.configuration;
-    // The window list the new page sees: every open window and itself.
-    std::vector<std::string> labels = m_application.windowLabels();
-    labels.push_back(settings.label);
-    std::vector<std::string> const scripts = m_builder.startupScriptMaker()(
-        bridge::WindowPreparation{settings, labels, m_builder.invokeKey(), configuration});
-    auto window = NativeWindow::create(settings, m_context.windowIcon);
-    if (!window)
-        return window.error();
-    // The engine runs already (window "main" has loaded with it), so no start-up check is needed again.
-    (*window)->attachWebView(m_application.webContext(), settings, scripts);
-    m_application.addWindow(*window);
-    adopt(*window, settings);
-    (*window)->navigate(app::startAddressFor(settings.url, configuration.build.distributionSource));
-    return {};
-}
-
 void WindowModule::handle(bridge::InvokeCall const& call, modules::WindowMessage const& message) {
     auto const operation =
         modules::findOperation<modules::WindowOperation>(modules::kWindowOperations, message.operation);
@@ -50,16 +32,17 @@ void WindowModule::handle(bridge::InvokeCall const& call, modules::WindowMessage
         auto settings = modules::decodeWebviewOptions(found != message.message.end() ? *found : nlohmann::json());
         if (!settings)
             return settleWith(call, settings.error());
-        if (m_application.windowByLabel(settings->label))
-            return settleWith(call, makeError(ErrorKind::Refused, modules::windowLabelTaken(settings->label)));
-        if (auto created = createWindow(*settings); !created)
-            return settleWith(call, created.error());
+        auto opened = m_openWindow(*settings);
+        if (!opened)
+            return settleWith(call, opened.error());
+        if (auto native = std::dynamic_pointer_cast<NativeWindow>(*opened))
+            adopt(native, *settings);
         return settleWith(call, nlohmann::json(nullptr));
     }
 
     // "manage"
     std::string const label = message.label ? *message.label : call.window ? call.window->label() : std::string();
-    std::shared_ptr<NativeWindow> const window = m_application.nativeWindow(label);
+    std::shared_ptr<NativeWindow> const window = nativeWindowOf(m_windows, label);
     if (!window || !window->gtkWindow())
         return settleWith(call, makeError(ErrorKind::Refused, modules::noWindowLabelled(label)));
     auto traits = m_traits.find(label);

@@ -1,5 +1,5 @@
-// The Window module on GTK: "createWebview" makes a labelled window with its own web view the way the
-// run step makes the configured ones, and "manage" runs its sub-operations on the labelled window it
+// The Window module on GTK: "createWebview" opens a labelled window with its own web view the one way
+// the host opens windows, and "manage" runs its sub-operations on the labelled window it
 // names.
 #pragma once
 
@@ -7,9 +7,9 @@
 #include "host/modules/file_drop.h"
 #include "host/modules/native_modules.h"
 #include "host/platform/linux/native/gtk_managed_window.h"
-#include "host/platform/linux/running_application.h"
-#include "host/app/application_builder.h"
-#include "host/app/application_context.h"
+#include "host/platform/linux/native_window.h"
+#include "host/platform/platform.h"
+#include "host/platform_api/application.h"
 
 #include <map>
 #include <string>
@@ -19,9 +19,9 @@ namespace host::gtk {
 class WindowModule {
   public:
     // Every reference must outlive the module (they live until the process ends).
-    WindowModule(RunningApplication& application, app::ApplicationBuilder const& builder,
-                 app::ApplicationContext const& context, modules::FileDrop& drop)
-        : m_application(application), m_builder(builder), m_context(context), m_drop(drop) {}
+    WindowModule(platform_api::Application const& windows, platform::WindowOpener const& openWindow,
+                 modules::FileDrop& drop)
+        : m_windows(windows), m_openWindow(openWindow), m_drop(drop) {}
 
     // Runs one Window call and settles it before returning. "createWebview": refuses a label in use
     // (windowLabelTaken) and ill-typed options; otherwise the window exists when the call resolves with
@@ -36,11 +36,8 @@ class WindowModule {
     void adopt(std::shared_ptr<NativeWindow> const& window, config::WindowSettings const& settings);
 
   private:
-    Result<void> createWindow(config::WindowSettings const& settings);
-
-    RunningApplication& m_application;
-    app::ApplicationBuilder const& m_builder;
-    app::ApplicationContext const& m_context;
+    platform_api::Application const& m_windows;
+    platform::WindowOpener const& m_openWindow;
     modules::FileDrop& m_drop;
     // By label; a window made again under a label gets fresh traits.
     std::map<std::string, WindowTraits, std::less<>> m_traits;

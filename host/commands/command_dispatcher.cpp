@@ -1,5 +1,5 @@
 // Dispatching page commands through the command table.
-#include "host/commands/invoke_handler.h"
+#include "host/commands/command_dispatcher.h"
 
 #include "host/bridge/reply_responder.h"
 
@@ -65,7 +65,7 @@ std::string kindPhrase(nlohmann::json const& value) {
     return "unit value";
 }
 
-bridge::Outcome InvokeHandler::dispatch(std::string const& command, nlohmann::json const& arguments) const {
+bridge::Outcome CommandDispatcher::dispatch(std::string const& command, nlohmann::json const& arguments) const {
     // Names match whole and byte for byte: no trimming, no case folding, no prefixes.
     CommandRow const* row = nullptr;
     for (CommandRow const& candidate : m_table) {
@@ -95,7 +95,7 @@ bridge::Outcome InvokeHandler::dispatch(std::string const& command, nlohmann::js
     return bridge::Outcome::resolved(nullptr);
 }
 
-void InvokeHandler::operator()(bridge::InvokeCall call) const {
+void CommandDispatcher::operator()(bridge::InvokeCall call) const {
     bridge::Outcome const outcome = dispatch(call.command, call.arguments);
     bridge::settle(call, outcome);
     // The call (window handle, command text, arguments) is released as it goes out of scope here.

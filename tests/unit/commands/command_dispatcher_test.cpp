@@ -1,4 +1,4 @@
-#include "host/commands/invoke_handler.h"
+#include "host/commands/command_dispatcher.h"
 
 #include "tests/unit/support/recording_window.h"
 
@@ -16,8 +16,8 @@ struct RecordingTable {
     std::vector<std::string> ran;
     std::optional<std::string> failure;
 
-    InvokeHandler handler() {
-        return InvokeHandler({CommandRow{"open_url", {"url"}, [this](std::vector<std::string> arguments) -> Result<void> {
+    CommandDispatcher handler() {
+        return CommandDispatcher({CommandRow{"open_url", {"url"}, [this](std::vector<std::string> arguments) -> Result<void> {
                                              ran.push_back(arguments.at(0));
                                              if (failure)
                                                  return makeError(ErrorKind::Refused, *failure);
@@ -26,7 +26,7 @@ struct RecordingTable {
     }
 };
 
-TEST(InvokeHandler, RejectsArgumentsWithTheExactTexts) {
+TEST(CommandDispatcher, RejectsArgumentsWithTheExactTexts) {
     struct Case {
         char const* name;
         std::string command;
@@ -82,7 +82,7 @@ TEST(InvokeHandler, RejectsArgumentsWithTheExactTexts) {
     }
 }
 
-TEST(InvokeHandler, RejectsWithTheCommandsOwnTextAsAString) {
+TEST(CommandDispatcher, RejectsWithTheCommandsOwnTextAsAString) {
     RecordingTable table;
     table.failure = "Failed to open browser: nope";
     bridge::Outcome const outcome = table.handler().dispatch("open_url", {{"url", "x"}});
@@ -91,9 +91,9 @@ TEST(InvokeHandler, RejectsWithTheCommandsOwnTextAsAString) {
     EXPECT_EQ(outcome.value.get<std::string>(), "Failed to open browser: nope");
 }
 
-TEST(InvokeHandler, SettlesEveryCallExactlyOnceWithItsIdentifiers) {
+TEST(CommandDispatcher, SettlesEveryCallExactlyOnceWithItsIdentifiers) {
     RecordingTable table;
-    InvokeHandler const handler = table.handler();
+    CommandDispatcher const handler = table.handler();
     auto window = std::make_shared<testing::RecordingWindow>();
     auto callWith = [&](std::string command, json arguments) {
         handler(bridge::InvokeCall{window, std::move(command), std::move(arguments), 11, 22});

@@ -1,10 +1,10 @@
-#include "host/app/window_icon.h"
+#include "host/assets/window_icon.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-namespace host::app {
+namespace host::assets {
 namespace {
 
 TEST(WindowIcon, AcceptsExactlyFourBytesPerPixel) {
@@ -38,4 +38,4 @@ TEST(WindowIcon, AcceptsExactlyFourBytesPerPixel) {
 }
 
 } // namespace
-} // namespace host::app
+} // namespace host::assets

@@ -1,11 +1,11 @@
 // The window icon's length rule.
-#include "host/app/window_icon.h"
+#include "host/assets/window_icon.h"
 
 #include <string>
 
-namespace host::app {
+namespace host::assets {
 
-Result<void> checkWindowIcon(assets::RgbaIcon const& icon) {
+Result<void> checkWindowIcon(RgbaIcon const& icon) {
     // Computed in 128 bits: 2^32 x 2^32 x 4 does not fit in 64.
     unsigned __int128 const expected = static_cast<unsigned __int128>(icon.width) * icon.height * 4;
     if (icon.rgba.size() % 4 == 0 && expected == icon.rgba.size())
@@ -15,4 +15,4 @@ Result<void> checkWindowIcon(assets::RgbaIcon const& icon) {
                                                   std::to_string(icon.height) + " pixels");
 }
 
-} // namespace host::app
+} // namespace host::assets

@@ -1,7 +1,7 @@
 // The command dispatcher: the host's only handler of page commands. It matches the command name in the
 // command table, takes the command's arguments out of the call, runs the command and settles the call.
 //
-//     InvokeHandler handler(commandTable(openUrl));
+//     CommandDispatcher handler(commandTable(openUrl));
 //     handler(std::move(call));   // settles the call exactly once before it returns
 #pragma once
 
@@ -34,9 +34,9 @@ using DispatchDecision = Result<std::vector<std::string>>;
 // "floating point `1.5`", "sequence", "map" (and "string" for a string).
 std::string kindPhrase(nlohmann::json const& value);
 
-class InvokeHandler {
+class CommandDispatcher {
 public:
-    explicit InvokeHandler(std::vector<CommandRow> table) : m_table(std::move(table)) {}
+    explicit CommandDispatcher(std::vector<CommandRow> table) : m_table(std::move(table)) {}
 
     // Dispatches one call on the calling thread (the main thread) and settles it exactly once through the
     // reply responder of its window: resolved with null when the command succeeds, rejected with a JSON
