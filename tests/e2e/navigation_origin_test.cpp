@@ -207,6 +207,7 @@ class NavigationOriginTest : public ::testing::Test {
             auto& host = hosts.back();
             ASSERT_TRUE(host);
             auto lastProgress = std::chrono::steady_clock::now();
+            int const reachedAtStart = reached;
             HostProcess::waitUntil([&] {
                 // Reads the host's output meanwhile, so that its pipe never fills.
                 host->waitForLineStartingWith("page done ", std::chrono::milliseconds(50));
@@ -225,8 +226,11 @@ class NavigationOriginTest : public ::testing::Test {
                         }
                     }
                 }
-                return !done.empty() ||
-                       std::chrono::steady_clock::now() - lastProgress > std::chrono::milliseconds(2500);
+                // A host that has not reported a round yet may still be starting, which takes seconds on
+                // a loaded machine; once rounds come, one missing for a while means the page was replaced.
+                auto const patience = reachedAtStart == reached ? std::chrono::milliseconds(30000)
+                                                                : std::chrono::milliseconds(2500);
+                return !done.empty() || std::chrono::steady_clock::now() - lastProgress > patience;
             });
             start = reached;
             // Replaced in its last round, the page had no round left to report from: run that round again.

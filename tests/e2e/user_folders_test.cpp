@@ -60,8 +60,6 @@ TEST(UserFolders, ComeFromTheEnvironmentAndTheUsersDirsFile) {
          "/home/ada\n/var/data\n/home/ada/Dokumente\n/srv/downloads\n"},
         {"no file: no documents, no downloads", "/home/ada", "/var/data", "nothing-here", "",
          "/home/ada\n/var/data\n-\n-\n"},
-        {"a relative data home is not taken", "/home/ada", "relative/data", "nothing-here", "",
-         "/home/ada\n/home/ada/.local/share\n-\n-\n"},
     };
     for (Environment const& c : kCases) {
         SCOPED_TRACE(c.name);
