@@ -30,10 +30,10 @@ class GtkNativeModules final : public modules::NativeModules {
     GtkNativeModules(NativeModuleInputs const& inputs, modules::EventHub& events, security::Scopes& scopes);
 
     void window(bridge::InvokeCall call, modules::WindowMessage message) override;
-    void dialog(bridge::InvokeCall call, modules::NativeMessage message) override;
-    void notification(bridge::InvokeCall call, modules::NativeMessage message) override;
-    void globalShortcut(bridge::InvokeCall call, modules::NativeMessage message) override;
-    void clipboard(bridge::InvokeCall call, modules::NativeMessage message) override;
+    void dialog(bridge::InvokeCall call, modules::DialogMessage message) override;
+    void notification(bridge::InvokeCall call, modules::NotificationMessage message) override;
+    void globalShortcut(bridge::InvokeCall call, modules::GlobalShortcutMessage message) override;
+    void clipboard(bridge::InvokeCall call, modules::ClipboardMessage message) override;
 
     // Takes on the windows the run step made (see WindowModule::adopt). Main thread.
     void adoptOpenWindows(NativeModuleInputs const& inputs);
