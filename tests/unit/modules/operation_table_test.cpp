@@ -76,9 +76,9 @@ TEST(OperationTable, EveryNameReadsIntoItsOwnOperation) {
                                            {"Clipboard", Module::Clipboard}});
     expectReadsInto<ProcessOperation>(kProcessOperations,
                                       {{"exit", ProcessOperation::Exit}, {"relaunch", ProcessOperation::Relaunch}});
-    expectReadsInto<EventOperation>(kEventOperations, {{"listen", EventOperation::Listen},
-                                                       {"unlisten", EventOperation::Unlisten},
-                                                       {"emit", EventOperation::Emit}});
+    expectReadsInto<EventOperation>(
+        kEventOperations,
+        {{"listen", EventOperation::Listen}, {"unlisten", EventOperation::Unlisten}, {"emit", EventOperation::Emit}});
     expectReadsInto<ShellOperation>(kShellOperations, {{"open", ShellOperation::Open},
                                                        {"execute", ShellOperation::Execute},
                                                        {"executeAndReturn", ShellOperation::ExecuteAndReturn},

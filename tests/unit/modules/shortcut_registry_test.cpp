@@ -50,8 +50,8 @@ class ShortcutRegistryTest : public ::testing::Test {
         auto const window = from ? from : main;
         std::size_t const before = window->scripts.size();
         // The router reads the name before the module sees the call (an unknown one is its refusal).
-        auto const operation = findOperation<GlobalShortcutOperation>(kGlobalShortcutOperations,
-                                                                      message["cmd"].get<std::string>());
+        auto const operation =
+            findOperation<GlobalShortcutOperation>(kGlobalShortcutOperations, message["cmd"].get<std::string>());
         if (!operation) {
             ADD_FAILURE() << "not an operation of the module: " << message["cmd"];
             return Settled{false, json()};
