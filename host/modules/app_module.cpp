@@ -3,16 +3,12 @@
 
 #include "host/config/host_configuration.h"
 #include "host/modules/message_fields.h"
-#include "host/modules/operation_table.h"
 #include "host/modules/refusals.h"
 
 namespace host::modules {
 
-Result<nlohmann::json> runAppOperation(std::string_view name) {
-    auto const operation = readOperation<AppOperation>(kAppOperations, name);
-    if (!operation)
-        return operation.error();
-    switch (*operation) {
+Result<nlohmann::json> runAppOperation(AppOperation operation) {
+    switch (operation) {
     case AppOperation::GetAppVersion:
         return nlohmann::json(config::kVersionText);
     case AppOperation::GetAppName:
@@ -23,8 +19,8 @@ Result<nlohmann::json> runAppOperation(std::string_view name) {
     case AppOperation::Hide:
         return makeError(ErrorKind::Refused, apiNotInAllowList());
     }
-    // Not reached: readOperation yields only the operations above.
-    return makeError(ErrorKind::InvalidInput, unknownOperation(name, kAppOperations));
+    // Not reached: every operation has its branch above (the compiler checks that).
+    return makeError(ErrorKind::InvalidInput, unknownOperation("", kAppOperations));
 }
 
 } // namespace host::modules

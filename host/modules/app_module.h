@@ -11,8 +11,7 @@
 
 namespace host::modules {
 
-inline constexpr std::string_view kAppModule = "App";
-// The operations, as the page names them and as the module reads them (readOperation), in one order.
+// The operations, as the page names them and as the router reads them (readOperation), in one order.
 enum class AppOperation { GetAppVersion, GetAppName, GetHostVersion, Show, Hide };
 inline constexpr std::array<std::string_view, 5> kAppOperations = {"getAppVersion", "getAppName", "getHostVersion",
                                                                    "show", "hide"};
@@ -21,7 +20,7 @@ inline constexpr std::array<std::string_view, 5> kAppOperations = {"getAppVersio
 inline constexpr std::string_view kHostShellVersion = "1.0.0";
 
 // "getAppVersion" -> "1.0.0", "getAppName" -> "Varnokel Kelsor", "getHostVersion" -> kHostShellVersion.
-// Refuses "show" and "hide" with apiNotInAllowList(), any other name as an unknown operation.
-Result<nlohmann::json> runAppOperation(std::string_view operation);
+// Refuses "show" and "hide" with apiNotInAllowList().
+Result<nlohmann::json> runAppOperation(AppOperation operation);
 
 } // namespace host::modules

@@ -400,7 +400,7 @@ Result<OpenedEntry> openEntry(std::string_view what, fs::path const& given, secu
 
 } // namespace
 
-Result<FsRequest> decodeFsRequest(std::string const& operation, nlohmann::json const& message,
+Result<FsRequest> decodeFsRequest(FsOperation operation, nlohmann::json const& message,
                                   security::PathVariables const& variables) {
     MessageFields const fields(message);
     auto options = fields.optionalObject("options");
@@ -413,7 +413,7 @@ Result<FsRequest> decodeFsRequest(std::string const& operation, nlohmann::json c
 
     FsRequest request;
     request.operation = operation;
-    bool const twoPaths = operation == "copyFile" || operation == "renameFile";
+    bool const twoPaths = operation == FsOperation::CopyFile || operation == FsOperation::RenameFile;
     auto path = decodePath(fields, twoPaths ? "source" : "path", *base);
     if (!path)
         return path.error();
@@ -424,7 +424,7 @@ Result<FsRequest> decodeFsRequest(std::string const& operation, nlohmann::json c
             return destination.error();
         request.destination = std::move(*destination);
     }
-    if (operation == "writeFile") {
+    if (operation == FsOperation::WriteFile) {
         auto contents = decodeContents(fields);
         if (!contents)
             return contents.error();
@@ -434,7 +434,8 @@ Result<FsRequest> decodeFsRequest(std::string const& operation, nlohmann::json c
             return append.error();
         request.append = append->value_or(false);
     }
-    if (operation == "readDir" || operation == "createDir" || operation == "removeDir") {
+    if (operation == FsOperation::ReadDir || operation == FsOperation::CreateDir ||
+        operation == FsOperation::RemoveDir) {
         auto recursive = optionFields.optionalBoolean("recursive");
         if (!recursive)
             return recursive.error();
@@ -444,17 +445,17 @@ Result<FsRequest> decodeFsRequest(std::string const& operation, nlohmann::json c
 }
 
 Result<FsAnswer> runFsRequest(FsRequest const& request, security::PathScope const& scope) {
-    std::string const& operation = request.operation;
     fs::path const& path = request.path;
     auto const answer = [](nlohmann::json value) { return FsAnswer{std::move(value), MallocBuffer(), false}; };
 
-    if (operation == "readFile") {
+    switch (request.operation) {
+    case FsOperation::ReadFile: {
         auto bytes = readBytes(path, scope);
         if (!bytes)
             return bytes.error();
         return FsAnswer{nlohmann::json(), std::move(*bytes), true};
     }
-    if (operation == "readTextFile") {
+    case FsOperation::ReadTextFile: {
         auto bytes = readBytes(path, scope);
         if (!bytes)
             return bytes.error();
@@ -465,7 +466,7 @@ Result<FsAnswer> runFsRequest(FsRequest const& request, security::PathScope cons
                              "failed to read file `" + path.string() + "`: not valid UTF-8 text");
         return answer(nlohmann::json(std::move(text)));
     }
-    if (operation == "copyFile") {
+    case FsOperation::CopyFile: {
         auto source = scope.resolve(path);
         if (!source)
             return source.error();
@@ -476,7 +477,7 @@ Result<FsAnswer> runFsRequest(FsRequest const& request, security::PathScope cons
             return copied.error();
         return answer(nullptr);
     }
-    if (operation == "renameFile") {
+    case FsOperation::RenameFile: {
         auto source = openEntry("rename file", path, scope);
         if (!source)
             return source.error();
@@ -506,7 +507,7 @@ Result<FsAnswer> runFsRequest(FsRequest const& request, security::PathScope cons
             return failure("rename file", path, errno);
         return answer(nullptr);
     }
-    if (operation == "writeFile") {
+    case FsOperation::WriteFile: {
         auto form = scope.resolve(path);
         if (!form)
             return form.error();
@@ -514,7 +515,7 @@ Result<FsAnswer> runFsRequest(FsRequest const& request, security::PathScope cons
             return written.error();
         return answer(nullptr);
     }
-    if (operation == "readDir") {
+    case FsOperation::ReadDir: {
         auto form = scope.resolve(path);
         if (!form)
             return form.error();
@@ -526,7 +527,7 @@ Result<FsAnswer> runFsRequest(FsRequest const& request, security::PathScope cons
             return list.error();
         return answer(std::move(*list));
     }
-    if (operation == "createDir") {
+    case FsOperation::CreateDir: {
         auto form = scope.resolve(path);
         if (!form)
             return form.error();
@@ -545,7 +546,7 @@ Result<FsAnswer> runFsRequest(FsRequest const& request, security::PathScope cons
             return failure("create folder", path, errno);
         return answer(nullptr);
     }
-    if (operation == "removeDir") {
+    case FsOperation::RemoveDir: {
         auto entry = openEntry("remove folder", path, scope);
         if (!entry)
             return entry.error();
@@ -565,7 +566,7 @@ Result<FsAnswer> runFsRequest(FsRequest const& request, security::PathScope cons
             return failure("remove folder", path, errno);
         return answer(nullptr);
     }
-    if (operation == "removeFile") {
+    case FsOperation::RemoveFile: {
         auto entry = openEntry("remove file", path, scope);
         if (!entry)
             return entry.error();
@@ -577,7 +578,7 @@ Result<FsAnswer> runFsRequest(FsRequest const& request, security::PathScope cons
             return failure("remove file", path, errno);
         return answer(nullptr);
     }
-    if (operation == "exists") {
+    case FsOperation::Exists: {
         auto form = scope.resolve(path);
         if (!form)
             return form.error();
@@ -588,7 +589,9 @@ Result<FsAnswer> runFsRequest(FsRequest const& request, security::PathScope cons
             return answer(false);
         return openFailure("look up", path, errno);
     }
-    return makeError(ErrorKind::InvalidInput, unknownOperation(operation, kFsOperations));
+    }
+    // Not reached: every operation has its branch above (the compiler checks that).
+    return makeError(ErrorKind::InvalidInput, unknownOperation("", kFsOperations));
 }
 
 } // namespace host::modules

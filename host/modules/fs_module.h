@@ -20,13 +20,25 @@
 
 namespace host::modules {
 
-inline constexpr std::string_view kFsModule = "Fs";
+// The operations, as the page names them and as the router reads them (readOperation), in one order.
+enum class FsOperation {
+    ReadFile,
+    ReadTextFile,
+    WriteFile,
+    ReadDir,
+    CopyFile,
+    CreateDir,
+    RemoveDir,
+    RemoveFile,
+    RenameFile,
+    Exists
+};
 inline constexpr std::array<std::string_view, 10> kFsOperations = {
     "readFile",  "readTextFile", "writeFile",  "readDir",    "copyFile",
     "createDir", "removeDir",    "removeFile", "renameFile", "exists"};
 
 struct FsRequest {
-    std::string operation;               // one of kFsOperations
+    FsOperation operation = FsOperation::Exists;
     std::filesystem::path path;          // the path, or copyFile's and renameFile's source; base folder joined in
     std::filesystem::path destination;   // copyFile and renameFile
     std::vector<unsigned char> contents; // writeFile
@@ -47,10 +59,10 @@ struct FsAnswer {
     bool isBytes = false;
 };
 
-// Decodes the message of `operation` (already one of kFsOperations). Refuses with the decoder's texts
-// (missing or ill-typed fields, a bad base folder name, contents that are not bytes) and with
-// kParentComponentRefusal for a path with a ".." component. Main thread.
-Result<FsRequest> decodeFsRequest(std::string const& operation, nlohmann::json const& message,
+// Decodes the message of `operation`. Refuses with the decoder's texts (missing or ill-typed fields, a
+// bad base folder name, contents that are not bytes) and with kParentComponentRefusal for a path with a
+// ".." component. Main thread.
+Result<FsRequest> decodeFsRequest(FsOperation operation, nlohmann::json const& message,
                                   security::PathVariables const& variables);
 
 // Checks every path of `request` against `scope` (the source first), then does the work. Answers: the

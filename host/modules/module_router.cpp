@@ -6,11 +6,10 @@
 #include "host/modules/app_module.h"
 #include "host/modules/fs_module.h"
 #include "host/modules/message_fields.h"
+#include "host/modules/operation_table.h"
 #include "host/modules/refusals.h"
 #include "host/modules/shell_module.h"
 #include "host/platform_api/main_thread.h"
-
-#include <algorithm>
 
 namespace host::modules {
 
@@ -18,10 +17,6 @@ namespace {
 
 using bridge::Outcome;
 using bridge::settleWith;
-
-template <std::size_t N> bool contains(std::array<std::string_view, N> const& names, std::string_view name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
 
 void reject(bridge::InvokeCall const& call, std::string text) {
     bridge::settle(call, Outcome::rejected(std::move(text)));
@@ -51,7 +46,8 @@ Result<std::string> eventName(MessageFields const& fields) {
 ModuleRouter::ModuleRouter(ModuleServices services) : m_services(std::move(services)) {}
 
 void ModuleRouter::route(std::string const& moduleName, bridge::InvokeCall call) {
-    if (!contains(kModuleNames, moduleName))
+    auto const module = findOperation<Module>(kModuleNames, moduleName);
+    if (!module)
         return reject(call, moduleNotEnabled(moduleName));
 
     auto const found = call.arguments.is_object() ? call.arguments.find("message") : call.arguments.end();
@@ -64,23 +60,44 @@ void ModuleRouter::route(std::string const& moduleName, bridge::InvokeCall call)
     if (!operation)
         return reject(call, operation.error().text);
 
-    if (moduleName == kAppModule)
-        return settleWith(call, runAppOperation(*operation));
-    if (moduleName == kProcessModule)
+    switch (*module) {
+    case Module::App: {
+        auto const app = readOperation<AppOperation>(kAppOperations, *operation);
+        if (!app)
+            return settleWith(call, app.error());
+        return settleWith(call, runAppOperation(*app));
+    }
+    case Module::Process:
         return routeProcess(*operation, message, std::move(call));
-    if (moduleName == kFsModule)
+    case Module::Fs:
         return routeFs(*operation, message, std::move(call));
-    if (moduleName == kShellModule)
+    case Module::Shell:
         return routeShell(*operation, message, std::move(call));
-    if (moduleName == kEventModule)
+    case Module::Event:
         return routeEvent(*operation, message, std::move(call));
-    if (moduleName == kWindowModule)
+    case Module::Window:
         return routeWindow(*operation, message, std::move(call));
-    return routeNative(moduleName, *operation, message, std::move(call));
+    case Module::Dialog:
+        return routeNative<DialogOperation>(*module, kDialogOperations, *operation, message, std::move(call),
+                                            &NativeModules::dialog);
+    case Module::Notification:
+        return routeNative<NotificationOperation>(*module, kNotificationOperations, *operation, message,
+                                                  std::move(call), &NativeModules::notification);
+    case Module::GlobalShortcut:
+        return routeNative<GlobalShortcutOperation>(*module, kGlobalShortcutOperations, *operation, message,
+                                                    std::move(call), &NativeModules::globalShortcut);
+    case Module::Clipboard:
+        return routeNative<ClipboardOperation>(*module, kClipboardOperations, *operation, message, std::move(call),
+                                               &NativeModules::clipboard);
+    }
 }
 
-void ModuleRouter::routeProcess(std::string const& operation, nlohmann::json const& message, bridge::InvokeCall call) {
-    if (operation == "exit") {
+void ModuleRouter::routeProcess(std::string_view name, nlohmann::json const& message, bridge::InvokeCall call) {
+    auto const operation = readOperation<ProcessOperation>(kProcessOperations, name);
+    if (!operation)
+        return settleWith(call, operation.error());
+    switch (*operation) {
+    case ProcessOperation::Exit: {
         auto code = MessageFields(message).optionalInt32("code");
         if (!code)
             return reject(call, code.error().text);
@@ -88,19 +105,20 @@ void ModuleRouter::routeProcess(std::string const& operation, nlohmann::json con
         // Only a test hook comes back.
         return bridge::settle(call, Outcome::resolved(nullptr));
     }
-    if (operation == "relaunch") {
+    case ProcessOperation::Relaunch: {
         auto relaunched = m_services.processControl.relaunch();
         if (!relaunched)
             return reject(call, relaunched.error().text);
         return bridge::settle(call, Outcome::resolved(nullptr));
     }
-    reject(call, unknownOperation(operation, kProcessOperations));
+    }
 }
 
-void ModuleRouter::routeFs(std::string const& operation, nlohmann::json const& message, bridge::InvokeCall call) {
-    if (!contains(kFsOperations, operation))
-        return reject(call, unknownOperation(operation, kFsOperations));
-    auto request = decodeFsRequest(operation, message, m_services.pathVariables);
+void ModuleRouter::routeFs(std::string_view name, nlohmann::json const& message, bridge::InvokeCall call) {
+    auto const operation = readOperation<FsOperation>(kFsOperations, name);
+    if (!operation)
+        return settleWith(call, operation.error());
+    auto request = decodeFsRequest(*operation, message, m_services.pathVariables);
     if (!request)
         return reject(call, request.error().text);
     m_services.workers->post(
@@ -125,66 +143,78 @@ void ModuleRouter::routeFs(std::string const& operation, nlohmann::json const& m
         });
 }
 
-void ModuleRouter::routeShell(std::string const& operation, nlohmann::json const& message, bridge::InvokeCall call) {
-    if (contains(kShellExecuteOperations, operation))
+void ModuleRouter::routeShell(std::string_view name, nlohmann::json const& message, bridge::InvokeCall call) {
+    auto const operation = readOperation<ShellOperation>(kShellOperations, name);
+    if (!operation)
+        return settleWith(call, operation.error());
+    switch (*operation) {
+    case ShellOperation::Execute:
+    case ShellOperation::ExecuteAndReturn:
+    case ShellOperation::StdinWrite:
+    case ShellOperation::KillChild:
         return reject(call, notInAllowList(kShellExecuteAllowListName));
-    if (operation != "open") {
-        std::array<std::string_view, 5> known = {"open"};
-        std::copy(kShellExecuteOperations.begin(), kShellExecuteOperations.end(), known.begin() + 1);
-        return reject(call, unknownOperation(operation, known));
+    case ShellOperation::Open: {
+        auto request = decodeShellOpen(message);
+        if (!request)
+            return reject(call, request.error().text);
+        auto opened =
+            shellOpen(*request, m_services.shellOpenPattern, *m_services.systemOpener, m_services.programStarter);
+        if (!opened)
+            return reject(call, opened.error().text);
+        return bridge::settle(call, Outcome::resolved(nullptr));
     }
-    auto request = decodeShellOpen(message);
-    if (!request)
-        return reject(call, request.error().text);
-    auto opened = shellOpen(*request, m_services.shellOpenPattern, *m_services.systemOpener, m_services.programStarter);
-    if (!opened)
-        return reject(call, opened.error().text);
-    bridge::settle(call, Outcome::resolved(nullptr));
+    }
 }
 
-void ModuleRouter::routeEvent(std::string const& operation, nlohmann::json const& message, bridge::InvokeCall call) {
+void ModuleRouter::routeEvent(std::string_view name, nlohmann::json const& message, bridge::InvokeCall call) {
+    auto const operation = readOperation<EventOperation>(kEventOperations, name);
+    if (!operation)
+        return settleWith(call, operation.error());
     MessageFields const fields(message);
-    if (!contains(kEventOperations, operation))
-        return reject(call, unknownOperation(operation, kEventOperations));
-    auto name = eventName(fields);
-    if (!name)
-        return reject(call, name.error().text);
-    if (operation == "unlisten") {
+    auto event = eventName(fields);
+    if (!event)
+        return reject(call, event.error().text);
+    switch (*operation) {
+    case EventOperation::Unlisten: {
         auto id = fields.unsignedInteger("eventId");
         if (!id)
             return reject(call, id.error().text);
         if (call.window)
-            m_events.unlisten(*call.window, *name, *id);
+            m_events.unlisten(*call.window, *event, *id);
         return bridge::settle(call, Outcome::resolved(nullptr));
     }
-    auto label = optionalLabel(fields, "windowLabel");
-    if (!label)
-        return reject(call, label.error().text);
-    if (operation == "listen") {
+    case EventOperation::Listen: {
+        auto label = optionalLabel(fields, "windowLabel");
+        if (!label)
+            return reject(call, label.error().text);
         auto handler = fields.unsignedInteger("handler");
         if (!handler)
             return reject(call, handler.error().text);
-        std::uint64_t const id = m_events.listen(call.window, std::move(*name), std::move(*label), *handler);
+        std::uint64_t const id = m_events.listen(call.window, std::move(*event), std::move(*label), *handler);
         return bridge::settle(call, Outcome::resolved(id));
     }
-    // "emit"
-    nlohmann::json const* payload = message.contains("payload") ? &message["payload"] : nullptr;
-    m_events.emit(*name, *label, payload ? *payload : nlohmann::json(nullptr));
-    bridge::settle(call, Outcome::resolved(nullptr));
+    case EventOperation::Emit: {
+        auto label = optionalLabel(fields, "windowLabel");
+        if (!label)
+            return reject(call, label.error().text);
+        nlohmann::json const* payload = message.contains("payload") ? &message["payload"] : nullptr;
+        m_events.emit(*event, *label, payload ? *payload : nlohmann::json(nullptr));
+        return bridge::settle(call, Outcome::resolved(nullptr));
+    }
+    }
 }
 
-void ModuleRouter::routeWindow(std::string const& operation, nlohmann::json const& message, bridge::InvokeCall call) {
-    auto const windowRefusal = [&](std::string_view name) {
-        reject(call, notInAllowList(name == "__toggleDevtools" ? kDevtoolsAllowListName : kWindowAllowListName));
-    };
-    if (!contains(kWindowOperations, operation))
-        return windowRefusal(operation);
+void ModuleRouter::routeWindow(std::string_view name, nlohmann::json const& message, bridge::InvokeCall call) {
+    auto const operation = findOperation<WindowOperation>(kWindowOperations, name);
+    if (!operation)
+        return reject(call, windowOperationRefusal(name));
 
     WindowMessage decoded;
-    decoded.operation = operation;
+    decoded.operation = *operation;
     decoded.message = message;
     MessageFields const fields(message);
-    if (operation == "createWebview") {
+    switch (*operation) {
+    case WindowOperation::CreateWebview: {
         auto options = fields.value("options");
         if (!options)
             return reject(call, options.error().text);
@@ -197,7 +227,9 @@ void ModuleRouter::routeWindow(std::string const& operation, nlohmann::json cons
         if (!isWindowLabel(*label))
             return reject(call, std::string(kWindowLabelRefusal));
         decoded.label = std::move(*label);
-    } else {
+        break;
+    }
+    case WindowOperation::Manage: {
         auto data = fields.value("data");
         if (!data)
             return reject(call, data.error().text);
@@ -216,48 +248,29 @@ void ModuleRouter::routeWindow(std::string const& operation, nlohmann::json cons
         auto type = MessageFields(**command).string("type");
         if (!type)
             return reject(call, type.error().text);
-        auto const known = std::find(kWindowManageOperations.begin(), kWindowManageOperations.end(), *type);
-        if (known == kWindowManageOperations.end())
-            return windowRefusal(*type);
-        decoded.manageOperation = std::move(*type);
-        decoded.manageIndex = static_cast<std::size_t>(known - kWindowManageOperations.begin());
+        // The sub-operation is read into its place in the list once; the window module runs it from there.
+        auto const index = findOperation<std::size_t>(kWindowManageOperations, *type);
+        if (!index)
+            return reject(call, windowOperationRefusal(*type));
+        decoded.manageIndex = *index;
         decoded.payload = (*command)->contains("payload") ? (**command)["payload"] : nlohmann::json(nullptr);
+        break;
+    }
     }
     if (!m_native)
-        return reject(call, noNativeImplementation(kWindowModule));
+        return reject(call, noNativeImplementation(moduleName(Module::Window)));
     m_native->window(std::move(call), std::move(decoded));
 }
 
-void ModuleRouter::routeNative(std::string_view moduleName, std::string const& operation, nlohmann::json const& message,
-                               bridge::InvokeCall call) {
-    auto const check = [&](auto const& names) -> bool {
-        if (contains(names, operation))
-            return true;
-        reject(call, unknownOperation(operation, names));
-        return false;
-    };
-    bool known = false;
-    if (moduleName == kDialogModule)
-        known = check(kDialogOperations);
-    else if (moduleName == kNotificationModule)
-        known = check(kNotificationOperations);
-    else if (moduleName == kGlobalShortcutModule)
-        known = check(kGlobalShortcutOperations);
-    else if (moduleName == kClipboardModule)
-        known = check(kClipboardOperations);
-    if (!known)
-        return;
+template <typename Operation, std::size_t N, typename Handler>
+void ModuleRouter::routeNative(Module module, std::array<std::string_view, N> const& names, std::string_view name,
+                               nlohmann::json const& message, bridge::InvokeCall call, Handler handler) {
+    auto const operation = readOperation<Operation>(names, name);
+    if (!operation)
+        return settleWith(call, operation.error());
     if (!m_native)
-        return reject(call, noNativeImplementation(moduleName));
-    NativeMessage decoded{operation, message};
-    if (moduleName == kDialogModule)
-        m_native->dialog(std::move(call), std::move(decoded));
-    else if (moduleName == kNotificationModule)
-        m_native->notification(std::move(call), std::move(decoded));
-    else if (moduleName == kGlobalShortcutModule)
-        m_native->globalShortcut(std::move(call), std::move(decoded));
-    else
-        m_native->clipboard(std::move(call), std::move(decoded));
+        return reject(call, noNativeImplementation(moduleName(module)));
+    ((*m_native).*handler)(std::move(call), NativeMessage<Operation>{*operation, message});
 }
 
 } // namespace host::modules

@@ -15,20 +15,26 @@
 #include "host/platform_api/system_opener.h"
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace host::modules {
 
-inline constexpr std::string_view kProcessModule = "Process";
-inline constexpr std::string_view kEventModule = "Event";
-
-// The modules this host has; any other name is refused with moduleNotEnabled().
+// The modules this host has, read from the call's module name once (any other name is refused with
+// moduleNotEnabled()); the names in the same order.
+enum class Module { App, Process, Fs, Window, Shell, Event, Dialog, Notification, GlobalShortcut, Clipboard };
 inline constexpr std::array<std::string_view, 10> kModuleNames = {
     "App", "Process", "Fs", "Window", "Shell", "Event", "Dialog", "Notification", "GlobalShortcut", "Clipboard"};
 
+inline std::string_view moduleName(Module module) {
+    return kModuleNames[static_cast<std::size_t>(module)];
+}
+
+enum class ProcessOperation { Exit, Relaunch };
 inline constexpr std::array<std::string_view, 2> kProcessOperations = {"exit", "relaunch"};
+enum class EventOperation { Listen, Unlisten, Emit };
 inline constexpr std::array<std::string_view, 3> kEventOperations = {"listen", "unlisten", "emit"};
 
 // What the modules work with. Every pointer must be set.
@@ -66,13 +72,17 @@ class ModuleRouter {
     std::shared_ptr<security::Scopes> const& scopes() const { return m_services.scopes; }
 
   private:
-    void routeProcess(std::string const& operation, nlohmann::json const& message, bridge::InvokeCall call);
-    void routeFs(std::string const& operation, nlohmann::json const& message, bridge::InvokeCall call);
-    void routeShell(std::string const& operation, nlohmann::json const& message, bridge::InvokeCall call);
-    void routeEvent(std::string const& operation, nlohmann::json const& message, bridge::InvokeCall call);
-    void routeWindow(std::string const& operation, nlohmann::json const& message, bridge::InvokeCall call);
-    void routeNative(std::string_view moduleName, std::string const& operation, nlohmann::json const& message,
-                     bridge::InvokeCall call);
+    // Each reads the operation's name into its module's enum first, refusing an unknown one with the
+    // module's text, and then runs the operation or hands it on.
+    void routeProcess(std::string_view name, nlohmann::json const& message, bridge::InvokeCall call);
+    void routeFs(std::string_view name, nlohmann::json const& message, bridge::InvokeCall call);
+    void routeShell(std::string_view name, nlohmann::json const& message, bridge::InvokeCall call);
+    void routeEvent(std::string_view name, nlohmann::json const& message, bridge::InvokeCall call);
+    void routeWindow(std::string_view name, nlohmann::json const& message, bridge::InvokeCall call);
+    // Dialog, Notification, GlobalShortcut and Clipboard, whose operations go to the native side as read.
+    template <typename Operation, std::size_t N, typename Handler>
+    void routeNative(Module module, std::array<std::string_view, N> const& names, std::string_view name,
+                     nlohmann::json const& message, bridge::InvokeCall call, Handler handler);
 
     ModuleServices m_services;
     EventHub m_events;

@@ -1,7 +1,8 @@
 // The built-in modules with native UI (Window, Dialog, Notification, GlobalShortcut, Clipboard), as
-// the router hands them their calls: the operation name already checked, the message's fields left to
-// the module (read them with MessageFields, so the refusal texts match the other modules). The platform
-// layer implements this interface; docs/page-api.md fixes each operation's fields and answer.
+// the router hands them their calls: the operation name already read into the module's enum (an unknown
+// name never gets here), the message's fields left to the module (read them with MessageFields, so the
+// refusal texts match the other modules). The platform layer implements this interface;
+// docs/page-api.md fixes each operation's fields and answer.
 #pragma once
 
 #include "host/bridge/invoke_call.h"
@@ -17,13 +18,7 @@
 
 namespace host::modules {
 
-inline constexpr std::string_view kWindowModule = "Window";
-inline constexpr std::string_view kDialogModule = "Dialog";
-inline constexpr std::string_view kNotificationModule = "Notification";
-inline constexpr std::string_view kGlobalShortcutModule = "GlobalShortcut";
-inline constexpr std::string_view kClipboardModule = "Clipboard";
-
-// Each module's operations: the names as the page sends them, and the enum that the module reads them
+// Each module's operations: the names as the page sends them, and the enum that the router reads them
 // into (readOperation in operation_table.h), in the same order.
 enum class WindowOperation { CreateWebview, Manage };
 inline constexpr std::array<std::string_view, 2> kWindowOperations = {"createWebview", "manage"};
@@ -56,24 +51,27 @@ inline std::string shortcutTaken(std::string_view shortcut) {
     return "shortcut `" + std::string(shortcut) + "` is already taken";
 }
 
-// A Window call. For "createWebview": `label` is options.label (checked against the label rule), and
-// `manageOperation` is empty. For "manage": `label` is data.label when given (checked likewise; absent
-// means the calling window), `manageOperation` one of kWindowManageOperations at `manageIndex`, and
-// `payload` is data.cmd.payload (null when absent).
+// A Window call. For CreateWebview: `label` is options.label (checked against the label rule), and
+// `manageIndex` is 0. For Manage: `label` is data.label when given (checked likewise; absent means the
+// calling window), `manageIndex` the sub-operation's place in kWindowManageOperations, and `payload` is
+// data.cmd.payload (null when absent).
 struct WindowMessage {
-    std::string operation;
+    WindowOperation operation = WindowOperation::CreateWebview;
     std::optional<std::string> label;
-    std::string manageOperation;
     std::size_t manageIndex = 0;
     nlohmann::json payload;
     nlohmann::json message; // the whole message object
 };
 
-// A call of the other native modules: `operation` is one of that module's operation names.
-struct NativeMessage {
-    std::string operation;
-    nlohmann::json message; // the whole message object
+// A call of one of the other native modules: its operation, and the whole message object.
+template <typename Operation> struct NativeMessage {
+    Operation operation;
+    nlohmann::json message;
 };
+using DialogMessage = NativeMessage<DialogOperation>;
+using NotificationMessage = NativeMessage<NotificationOperation>;
+using GlobalShortcutMessage = NativeMessage<GlobalShortcutOperation>;
+using ClipboardMessage = NativeMessage<ClipboardOperation>;
 
 class NativeModules {
   public:
@@ -82,10 +80,10 @@ class NativeModules {
     // Each is called on the main thread and settles `call` exactly once, with bridge::settle on the main
     // thread or bridge::respond from any other, before or after it returns.
     virtual void window(bridge::InvokeCall call, WindowMessage message) = 0;
-    virtual void dialog(bridge::InvokeCall call, NativeMessage message) = 0;
-    virtual void notification(bridge::InvokeCall call, NativeMessage message) = 0;
-    virtual void globalShortcut(bridge::InvokeCall call, NativeMessage message) = 0;
-    virtual void clipboard(bridge::InvokeCall call, NativeMessage message) = 0;
+    virtual void dialog(bridge::InvokeCall call, DialogMessage message) = 0;
+    virtual void notification(bridge::InvokeCall call, NotificationMessage message) = 0;
+    virtual void globalShortcut(bridge::InvokeCall call, GlobalShortcutMessage message) = 0;
+    virtual void clipboard(bridge::InvokeCall call, ClipboardMessage message) = 0;
 };
 
 } // namespace host::modules

@@ -1,9 +1,10 @@
-// Reading a module's operation name into that module's enum, once, where the call enters the module.
-// A module lists its names in one array and its enum in the same order, so each name is spelled once:
+// Reading a name into its enum, once, where the call enters: the module's name and each module's
+// operation name (the router does both, and hands the modules the enum). A module lists its names in
+// one array and its enum in the same order, so each name is spelled once:
 //
 //     enum class ClipboardOperation { WriteText, ReadText };
 //     inline constexpr std::array<std::string_view, 2> kClipboardOperations = {"writeText", "readText"};
-//     auto operation = readOperation<ClipboardOperation>(kClipboardOperations, message.operation);
+//     auto operation = readOperation<ClipboardOperation>(kClipboardOperations, name);
 //     if (!operation) return settleWith(call, operation.error());
 //     switch (*operation) { ... }   // no default: every operation has its own branch
 #pragma once

@@ -31,11 +31,11 @@
 
 namespace host::modules {
 
-inline constexpr std::string_view kShellModule = "Shell";
-inline constexpr std::array<std::string_view, 1> kShellOperations = {"open"};
-// Refused before anything runs, whatever their arguments.
-inline constexpr std::array<std::string_view, 4> kShellExecuteOperations = {"execute", "executeAndReturn", "stdinWrite",
-                                                                            "killChild"};
+// The operations, as the page names them and as the router reads them (readOperation), in one order.
+// All but Open are the program-running family, refused before anything runs, whatever their arguments.
+enum class ShellOperation { Open, Execute, ExecuteAndReturn, StdinWrite, KillChild };
+inline constexpr std::array<std::string_view, 5> kShellOperations = {"open", "execute", "executeAndReturn",
+                                                                     "stdinWrite", "killChild"};
 
 // The names `with` may take, in order.
 inline constexpr std::array<std::string_view, 11> kOpenProgramNames = {

@@ -4,7 +4,6 @@
 #include "host/bridge/reply_responder.h"
 #include "host/modules/event_delivery.h"
 #include "host/modules/message_fields.h"
-#include "host/modules/operation_table.h"
 
 #include <algorithm>
 
@@ -70,15 +69,13 @@ void ShortcutRegistry::remove(Accelerator const& accelerator) {
     m_entries.erase(found);
 }
 
-void ShortcutRegistry::handle(bridge::InvokeCall const& call, NativeMessage const& message) {
-    auto const operation = readOperation<GlobalShortcutOperation>(kGlobalShortcutOperations, message.operation);
-    if (!operation)
-        return settleWith(call, operation.error());
+void ShortcutRegistry::handle(bridge::InvokeCall const& call, GlobalShortcutMessage const& message) {
+    GlobalShortcutOperation const operation = message.operation;
     MessageFields const fields(message.message);
-    switch (*operation) {
+    switch (operation) {
     case GlobalShortcutOperation::Register:
     case GlobalShortcutOperation::RegisterAll:
-        return registerShortcuts(call, fields, *operation == GlobalShortcutOperation::RegisterAll);
+        return registerShortcuts(call, fields, operation == GlobalShortcutOperation::RegisterAll);
     case GlobalShortcutOperation::UnregisterAll:
         while (!m_entries.empty())
             remove(m_entries.back().accelerator);
@@ -92,7 +89,7 @@ void ShortcutRegistry::handle(bridge::InvokeCall const& call, NativeMessage cons
         auto accelerator = parseAccelerator(*text);
         if (!accelerator)
             return settleWith(call, accelerator.error());
-        if (*operation == GlobalShortcutOperation::IsRegistered)
+        if (operation == GlobalShortcutOperation::IsRegistered)
             return settleWith(call, nlohmann::json(holds(*accelerator)));
         remove(*accelerator);
         return settleWith(call, nlohmann::json(nullptr));

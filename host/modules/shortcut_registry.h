@@ -43,11 +43,10 @@ class ShortcutRegistry {
 
     // Runs one GlobalShortcut call ("register", "registerAll", "unregister", "unregisterAll",
     // "isRegistered", with the fields of docs/page-api.md) and settles it before returning. Refuses an
-    // ill-formed field with the decoder's texts, an accelerator that does not read with its text, a
-    // shortcut that is taken with shortcutTaken, and an operation the module lacks with the decoder's
-    // unknownOperation text. "registerAll" holds all or none: when one shortcut fails, those it
-    // registered before are let go again. Main thread.
-    void handle(bridge::InvokeCall const& call, NativeMessage const& message);
+    // ill-formed field with the decoder's texts, an accelerator that does not read with its text, and a
+    // shortcut that is taken with shortcutTaken. "registerAll" holds all or none: when one shortcut
+    // fails, those it registered before are let go again. Main thread.
+    void handle(bridge::InvokeCall const& call, GlobalShortcutMessage const& message);
 
     // A press of `accelerator`: delivers kGlobalShortcutEvent, with the shortcut text as it was
     // registered, to the registering handler in the registering window. A shortcut whose window has

@@ -157,6 +157,9 @@ TEST_F(NativeInputTest, AnUnknownNativeOperationIsRefusedAndDoesNothing) {
         {"Notification", "{cmd: 'notify', options: {title: 'not sent'}}",
          "unknown operation `notify`, expected one of `notification`, `requestNotificationPermission`, "
          "`isNotificationPermissionGranted`"},
+        {"GlobalShortcut", "{cmd: 'Register', shortcut: 'CommandOrControl+Shift+U', handler: 1}",
+         "unknown operation `Register`, expected one of `register`, `registerAll`, `unregister`, `unregisterAll`, "
+         "`isRegistered`"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.module);
@@ -165,7 +168,8 @@ TEST_F(NativeInputTest, AnUnknownNativeOperationIsRefusedAndDoesNothing) {
         EXPECT_FALSE(answer.ok);
         EXPECT_EQ(answer.value, c.refusal);
     }
-    // The clipboard write it resembles did not happen.
+    // The shortcut registration and the clipboard write they resemble did not happen.
+    EXPECT_EQ(run("return __HOST__.globalShortcut.isRegistered('CommandOrControl+Shift+U')").value, false);
     EXPECT_EQ(run("return __HOST__.clipboard.readText()").value, nullptr);
     EXPECT_NE(toolOutput({"xclip", "-selection", "clipboard", "-o"}), std::optional<std::string>("not written"));
 }

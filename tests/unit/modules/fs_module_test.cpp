@@ -1,6 +1,7 @@
 #include "host/modules/fs_module.h"
 
 #include "host/base/file_descriptor.h"
+#include "host/modules/operation_table.h"
 #include "tests/unit/modules/router_fixture.h"
 #include "tests/unit/support/hostile_files.h"
 
@@ -318,7 +319,7 @@ TEST_F(FsOperations, SpecialAndOversizedFilesAreRefusedWithoutBlocking) {
     for (Kernel const& k : kernelFiles) {
         SCOPED_TRACE(k.path);
         FsRequest request;
-        request.operation = "readFile";
+        request.operation = FsOperation::ReadFile;
         request.path = k.path;
         auto const read = runFsRequest(request, *everything);
         ASSERT_FALSE(read);
@@ -351,9 +352,9 @@ TEST_P(FsLinkSwapRace, NoOperationReachesOutside) {
     auto scope = security::PathScope::create({security::GlobPattern::escape(home.string()) + "/**"});
     ASSERT_TRUE(scope);
 
-    auto const request = [&](std::string operation, std::string path, std::string destination = {}) {
+    auto const request = [&](std::string_view operation, std::string path, std::string destination = {}) {
         FsRequest r;
-        r.operation = std::move(operation);
+        r.operation = findOperation<FsOperation>(kFsOperations, operation).value();
         r.path = home / "swap" / path;
         if (!destination.empty())
             r.destination = home / "swap" / destination;

@@ -1,6 +1,7 @@
 #include "host/modules/module_router.h"
 
 #include "host/bridge/reply_responder.h"
+#include "tests/unit/modules/recording_native_modules.h"
 #include "tests/unit/modules/router_fixture.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@ namespace host::modules {
 namespace {
 
 using host::testing::Answer;
+using host::testing::RecordingNativeModules;
 using host::testing::RecordingWindow;
 using host::testing::RouterFixture;
 using nlohmann::json;
@@ -179,33 +181,6 @@ TEST_F(ModuleRouting, ProcessExitAndRelaunchGoThroughTheHooks) {
     EXPECT_EQ(relaunches, 2);
 }
 
-// A native side that records what reaches it and answers with the operation's name.
-class RecordingNativeModules final : public NativeModules {
-  public:
-    void window(bridge::InvokeCall call, WindowMessage message) override {
-        windows.push_back(message);
-        bridge::settle(call, bridge::Outcome::resolved(message.manageOperation.empty() ? message.operation
-                                                                                       : message.manageOperation));
-    }
-    void dialog(bridge::InvokeCall call, NativeMessage message) override { answer("Dialog", call, message); }
-    void notification(bridge::InvokeCall call, NativeMessage message) override {
-        answer("Notification", call, message);
-    }
-    void globalShortcut(bridge::InvokeCall call, NativeMessage message) override {
-        answer("GlobalShortcut", call, message);
-    }
-    void clipboard(bridge::InvokeCall call, NativeMessage message) override { answer("Clipboard", call, message); }
-
-    std::vector<WindowMessage> windows;
-    std::vector<std::string> others;
-
-  private:
-    void answer(std::string const& module, bridge::InvokeCall const& call, NativeMessage const& message) {
-        others.push_back(module + "." + message.operation);
-        bridge::settle(call, bridge::Outcome::resolved(message.operation));
-    }
-};
-
 TEST_F(ModuleRouting, WindowManageHandsEverySubOperationOnInOrder) {
     auto native = std::make_shared<RecordingNativeModules>();
     router->setNativeModules(native);
@@ -218,6 +193,7 @@ TEST_F(ModuleRouting, WindowManageHandsEverySubOperationOnInOrder) {
         EXPECT_TRUE(answer.resolved);
         EXPECT_EQ(answer.value, type);
         ASSERT_EQ(native->windows.size(), i + 1);
+        EXPECT_EQ(native->windows.back().operation, WindowOperation::Manage);
         EXPECT_EQ(native->windows.back().manageIndex, i);
         EXPECT_EQ(native->windows.back().label, std::optional<std::string>("main"));
         EXPECT_EQ(native->windows.back().payload, (json{{"n", i}}));
@@ -274,7 +250,7 @@ TEST_F(ModuleRouting, WindowMessagesAreDecodedBeforeTheNativeSideSeesThem) {
             call("Window", {{"cmd", "createWebview"}, {"options", {{"label", label}, {"url", "x.html"}}}});
         EXPECT_TRUE(created.resolved);
         EXPECT_EQ(native->windows.back().label, std::optional<std::string>(label));
-        EXPECT_TRUE(native->windows.back().manageOperation.empty());
+        EXPECT_EQ(native->windows.back().operation, WindowOperation::CreateWebview);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "host/modules/shortcut_registry.h"
 
+#include "host/modules/operation_table.h"
 #include "tests/unit/modules/reply_reader.h"
 #include "tests/unit/support/recording_window.h"
 
@@ -48,8 +49,15 @@ class ShortcutRegistryTest : public ::testing::Test {
     Settled call(json message, std::shared_ptr<RecordingWindow> const& from = nullptr) {
         auto const window = from ? from : main;
         std::size_t const before = window->scripts.size();
-        std::string const operation = message["cmd"];
-        registry->handle(bridge::InvokeCall{window, "host", json::object(), 1, 2}, NativeMessage{operation, message});
+        // The router reads the name before the module sees the call (an unknown one is its refusal).
+        auto const operation =
+            findOperation<GlobalShortcutOperation>(kGlobalShortcutOperations, message["cmd"].get<std::string>());
+        if (!operation) {
+            ADD_FAILURE() << "not an operation of the module: " << message["cmd"];
+            return Settled{false, json()};
+        }
+        registry->handle(bridge::InvokeCall{window, "host", json::object(), 1, 2},
+                         GlobalShortcutMessage{*operation, message});
         EXPECT_EQ(window->scripts.size(), before + 1) << "one reply, before handle returns";
         auto const reply = readReply(window->scripts.back());
         EXPECT_TRUE(reply);
@@ -178,10 +186,6 @@ TEST_F(ShortcutRegistryTest, IllFormedFieldsAreRefusedWithTheDecodersTexts) {
         {"a negative handler",
          {{"cmd", "register"}, {"shortcut", "Ctrl+K"}, {"handler", -1}},
          "invalid value for field `handler`: expected an unsigned integer"},
-        {"an operation the module lacks",
-         {{"cmd", "Register"}, {"shortcut", "Ctrl+K"}, {"handler", 1}},
-         "unknown operation `Register`, expected one of `register`, `registerAll`, `unregister`, `unregisterAll`, "
-         "`isRegistered`"},
         {"isRegistered of a text that does not read",
          {{"cmd", "isRegistered"}, {"shortcut", "Ctrl+"}},
          "invalid shortcut `Ctrl+`: expected modifiers and one key joined with `+`"},

@@ -3,7 +3,6 @@
 
 #include "host/bridge/reply_responder.h"
 #include "host/modules/message_fields.h"
-#include "host/modules/operation_table.h"
 
 #include <gtk/gtk.h>
 
@@ -26,12 +25,8 @@ void onTextReceived(GtkClipboard*, gchar const* text, gpointer data) noexcept {
 
 } // namespace
 
-void ClipboardModule::handle(bridge::InvokeCall call, modules::NativeMessage const& message) {
-    auto const operation =
-        modules::readOperation<modules::ClipboardOperation>(modules::kClipboardOperations, message.operation);
-    if (!operation)
-        return bridge::settleWith(call, operation.error());
-    switch (*operation) {
+void ClipboardModule::handle(bridge::InvokeCall call, modules::ClipboardMessage const& message) {
+    switch (message.operation) {
     case modules::ClipboardOperation::ReadText:
         // The answer comes from the owning program through the loop; GTK converts any text form to UTF-8.
         gtk_clipboard_request_text(desktopClipboard(), onTextReceived,

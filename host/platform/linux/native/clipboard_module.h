@@ -10,9 +10,9 @@ class ClipboardModule {
   public:
     // "writeText" puts `data` (a string) on the clipboard and settles with null before returning;
     // "readText" asks the clipboard's owner for text without blocking the loop and settles later with the
-    // text, or null when the clipboard holds none. Refuses an ill-typed `data`, and an operation the
-    // module lacks, with the decoder's texts. Main thread.
-    void handle(bridge::InvokeCall call, modules::NativeMessage const& message);
+    // text, or null when the clipboard holds none. Refuses an ill-typed `data` with the decoder's text.
+    // Main thread.
+    void handle(bridge::InvokeCall call, modules::ClipboardMessage const& message);
 };
 
 } // namespace host::gtk

@@ -4,7 +4,6 @@
 
 #include "host/bridge/reply_responder.h"
 #include "host/modules/dialog_requests.h"
-#include "host/modules/operation_table.h"
 #include "host/platform/linux/gobject_ptr.h"
 
 #include <filesystem>
@@ -177,15 +176,14 @@ void showFileDialog(DialogKind kind, GtkWindow* parent, std::unique_ptr<PendingD
 
 } // namespace
 
-void DialogModule::handle(bridge::InvokeCall call, modules::NativeMessage const& message) {
-    auto const operation = modules::readOperation<DialogKind>(modules::kDialogOperations, message.operation);
-    if (!operation)
-        return bridge::settleWith(call, operation.error());
-    DialogKind const kind = *operation;
+void DialogModule::handle(bridge::InvokeCall call, modules::DialogMessage const& message) {
+    DialogKind const kind = message.operation;
     GtkWindow* const parent = call.window ? m_lookup(*call.window) : nullptr;
     auto pending = std::make_unique<PendingDialog>(kind, std::move(call));
 
-    if (kind == DialogKind::Open || kind == DialogKind::Save) {
+    switch (kind) {
+    case DialogKind::Open:
+    case DialogKind::Save: {
         auto request = modules::decodeFileDialog(message.message);
         if (!request) {
             pending->settled = true;
@@ -194,15 +192,20 @@ void DialogModule::handle(bridge::InvokeCall call, modules::NativeMessage const&
         pending->fileRequest = std::move(*request);
         return showFileDialog(kind, parent, std::move(pending));
     }
-    auto request = modules::decodeMessageDialog(message.message);
-    if (!request) {
-        pending->settled = true;
-        return bridge::settle(pending->call, Outcome::rejected(request.error().text));
+    case DialogKind::Message:
+    case DialogKind::Ask:
+    case DialogKind::Confirm: {
+        auto request = modules::decodeMessageDialog(message.message);
+        if (!request) {
+            pending->settled = true;
+            return bridge::settle(pending->call, Outcome::rejected(request.error().text));
+        }
+        // A message box answers before it is dismissed: alert returns at once.
+        if (kind == DialogKind::Message)
+            pending->settle(nullptr);
+        return showMessageDialog(kind, *request, parent, std::move(pending));
     }
-    // A message box answers before it is dismissed: alert returns at once.
-    if (kind == DialogKind::Message)
-        pending->settle(nullptr);
-    showMessageDialog(kind, *request, parent, std::move(pending));
+    }
 }
 
 } // namespace host::gtk

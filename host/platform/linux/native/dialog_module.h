@@ -16,9 +16,9 @@ class DialogModule {
     // dialog stays until dismissed), "askDialog" and "confirmDialog" with the user's choice (true for
     // Yes or OK; false for No, Cancel or a closed dialog), "openDialog" and "saveDialog" with the chosen
     // absolute path(s) or null when cancelled. A dialog whose window closes goes with it, answering as
-    // if dismissed. Refuses ill-formed fields, and an operation the module lacks, with the decoder's
-    // texts before showing anything. Main thread.
-    void handle(bridge::InvokeCall call, modules::NativeMessage const& message);
+    // if dismissed. Refuses ill-formed fields with the decoder's texts before showing anything. Main
+    // thread.
+    void handle(bridge::InvokeCall call, modules::DialogMessage const& message);
 
   private:
     WindowLookup m_lookup;

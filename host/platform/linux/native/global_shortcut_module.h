@@ -49,7 +49,7 @@ class GlobalShortcutModule {
 
     // Runs one GlobalShortcut call (see ShortcutRegistry::handle) and settles it before returning. Main
     // thread.
-    void handle(bridge::InvokeCall const& call, modules::NativeMessage const& message) {
+    void handle(bridge::InvokeCall const& call, modules::GlobalShortcutMessage const& message) {
         m_registry.handle(call, message);
     }
 

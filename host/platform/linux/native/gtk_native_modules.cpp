@@ -23,19 +23,19 @@ void GtkNativeModules::window(bridge::InvokeCall call, modules::WindowMessage me
     m_windows.handle(call, message);
 }
 
-void GtkNativeModules::dialog(bridge::InvokeCall call, modules::NativeMessage message) {
+void GtkNativeModules::dialog(bridge::InvokeCall call, modules::DialogMessage message) {
     m_dialogs.handle(std::move(call), message);
 }
 
-void GtkNativeModules::notification(bridge::InvokeCall call, modules::NativeMessage message) {
+void GtkNativeModules::notification(bridge::InvokeCall call, modules::NotificationMessage message) {
     m_notifications.handle(std::move(call), message);
 }
 
-void GtkNativeModules::globalShortcut(bridge::InvokeCall call, modules::NativeMessage message) {
+void GtkNativeModules::globalShortcut(bridge::InvokeCall call, modules::GlobalShortcutMessage message) {
     m_globalShortcuts.handle(call, message);
 }
 
-void GtkNativeModules::clipboard(bridge::InvokeCall call, modules::NativeMessage message) {
+void GtkNativeModules::clipboard(bridge::InvokeCall call, modules::ClipboardMessage message) {
     m_clipboard.handle(std::move(call), message);
 }
 

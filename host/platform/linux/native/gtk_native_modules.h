@@ -20,10 +20,10 @@ class GtkNativeModules final : public modules::NativeModules {
     explicit GtkNativeModules(platform::NativeModuleInputs inputs);
 
     void window(bridge::InvokeCall call, modules::WindowMessage message) override;
-    void dialog(bridge::InvokeCall call, modules::NativeMessage message) override;
-    void notification(bridge::InvokeCall call, modules::NativeMessage message) override;
-    void globalShortcut(bridge::InvokeCall call, modules::NativeMessage message) override;
-    void clipboard(bridge::InvokeCall call, modules::NativeMessage message) override;
+    void dialog(bridge::InvokeCall call, modules::DialogMessage message) override;
+    void notification(bridge::InvokeCall call, modules::NotificationMessage message) override;
+    void globalShortcut(bridge::InvokeCall call, modules::GlobalShortcutMessage message) override;
+    void clipboard(bridge::InvokeCall call, modules::ClipboardMessage message) override;
 
   private:
     platform::NativeModuleInputs m_inputs;

@@ -4,7 +4,6 @@
 
 #include "host/bridge/reply_responder.h"
 #include "host/modules/notification_request.h"
-#include "host/modules/operation_table.h"
 #include "host/platform/linux/gobject_ptr.h"
 
 #include <gio/gio.h>
@@ -140,18 +139,20 @@ void onBusReached(GObject*, GAsyncResult* result, gpointer data) noexcept {
 
 } // namespace
 
-void NotificationModule::handle(bridge::InvokeCall call, modules::NativeMessage const& message) {
-    auto const operation = modules::readOperation<Question>(modules::kNotificationOperations, message.operation);
-    if (!operation)
-        return bridge::settleWith(call, operation.error());
-    Question const question = *operation;
-    auto pending = std::make_unique<PendingNotification>(question, std::move(call));
-    if (question == Question::Notify) {
+void NotificationModule::handle(bridge::InvokeCall call, modules::NotificationMessage const& message) {
+    auto pending = std::make_unique<PendingNotification>(message.operation, std::move(call));
+    switch (message.operation) {
+    case Question::Notify: {
         auto request = modules::decodeNotification(message.message);
         if (!request)
             return bridge::settle(pending->call, Outcome::rejected(request.error().text));
         pending->request = std::move(*request);
         pending->applicationName = m_applicationName;
+        break;
+    }
+    case Question::RequestPermission:
+    case Question::IsPermissionGranted:
+        break; // no fields
     }
     if (!sessionBusRuns())
         return pending->fail(kNoSessionBus);

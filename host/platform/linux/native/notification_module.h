@@ -29,9 +29,8 @@ class NotificationModule {
     // texts, and failing with kNotificationFailurePrefix and the bus's message); the permission calls
     // with "granted"/"denied" and true/false. A service is reachable when the session bus is running (its
     // address is known; no bus is ever started for the question) and the service's name has an owner or
-    // can be started by the bus. Refuses an operation the module lacks with the decoder's text before
-    // returning. Main thread.
-    void handle(bridge::InvokeCall call, modules::NativeMessage const& message);
+    // can be started by the bus. Main thread.
+    void handle(bridge::InvokeCall call, modules::NotificationMessage const& message);
 
   private:
     std::string m_applicationName;

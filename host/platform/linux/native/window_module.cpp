@@ -3,7 +3,6 @@
 
 #include "host/bridge/reply_responder.h"
 #include "host/modules/managed_window.h"
-#include "host/modules/operation_table.h"
 #include "host/platform/linux/native/drop_target.h"
 #include "host/platform/linux/native/window_lookup.h"
 
@@ -23,11 +22,7 @@ void WindowModule::adopt(std::shared_ptr<NativeWindow> const& window, config::Wi
 }
 
 void WindowModule::handle(bridge::InvokeCall const& call, modules::WindowMessage const& message) {
-    auto const operation =
-        modules::findOperation<modules::WindowOperation>(modules::kWindowOperations, message.operation);
-    if (!operation)
-        return settleWith(call, makeError(ErrorKind::Refused, modules::windowOperationRefusal(message.operation)));
-    if (*operation == modules::WindowOperation::CreateWebview) {
+    if (message.operation == modules::WindowOperation::CreateWebview) {
         auto const found = message.message.find("options");
         auto settings = modules::decodeWebviewOptions(found != message.message.end() ? *found : nlohmann::json());
         if (!settings)

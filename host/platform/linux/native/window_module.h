@@ -27,7 +27,7 @@ class WindowModule {
     // (windowLabelTaken) and ill-typed options; otherwise the window exists when the call resolves with
     // null, with the same start-up scripts (its own label written in) and its page loading. "manage":
     // the window of data.label, or the calling window; refuses a label that names no open window
-    // (noWindowLabelled). An operation the module lacks is refused with windowOperationRefusal. Main
+    // (noWindowLabelled). The router has refused an operation the module lacks already. Main
     // thread.
     void handle(bridge::InvokeCall const& call, modules::WindowMessage const& message);
 
