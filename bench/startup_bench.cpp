@@ -2,7 +2,8 @@
 // load event of window "main"'s page, and the peak resident memory of each UI process up to that event
 // (each program ends at its load event, so its peak is its memory at load). The bare window is this
 // program itself started with --bare-window: one GtkWindow of 1280 x 800 with one web view that loads the
-// same front end from its folder through the same kind of custom scheme, and nothing else. Run it by hand
+// same front end from its folder through the same kind of custom scheme and answers one posted message
+// with a script, as the host answers the one call its page makes at start; nothing else. Run it by hand
 // under a display, for example
 //
 //     xvfb-run -a -s "-screen 0 1920x1080x24" build-rel/startup_bench [rounds]
@@ -85,8 +86,21 @@ void serveFrontendFile(WebKitURISchemeRequest* request, gpointer folder) {
     g_bytes_unref(bytes);
 }
 
+// The bare engine's one call: a script at document start posts a message, and the C callback answers it
+// with a script that resolves the page's promise, as the host's bridge answers the call its start-up
+// scripts make as each document starts. Evaluating a script from this process makes the engine set up a
+// script context here too (about 6 MiB), so a bare window without it would not be a bridge.
+constexpr char kBareCallScript[] =
+    "window.__bareCall = new Promise(function (resolve) { window.__bareResolve = resolve; });"
+    "window.webkit.messageHandlers.bare.postMessage('ping');";
+
+void answerBareCall(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer view) {
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), "window.__bareResolve(false)", -1, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
 // The bare window: one GtkWindow, one web view of its own context on a profile folder, the front end's
-// files served from its folder through a secure, CORS-enabled scheme, and no start-up scripts. It prints
+// files served from its folder through a secure, CORS-enabled scheme, and the one call above. It prints
 // the mark when the page has loaded.
 int runBareWindow(char const* frontendFolder) {
     gtk_init(nullptr, nullptr);
@@ -102,7 +116,14 @@ int runBareWindow(char const* frontendFolder) {
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
-    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    webkit_user_content_manager_add_script(
+        content, webkit_user_script_new(kBareCallScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_register_script_message_handler(content, "bare");
+    GtkWidget* view = GTK_WIDGET(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+    g_signal_connect(content, "script-message-received::bare", G_CALLBACK(answerBareCall), view);
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
                          if (event != WEBKIT_LOAD_FINISHED)
