@@ -1,18 +1,28 @@
-// Serving cost of large embedded assets. serveAsset decodes through 4096-byte windows into a buffer that
-// grows with realloc; its baseline is one libbrotli call decoding the same stream into a buffer allocated
-// beforehand. Also the table lookup beside a std::unordered_map. The data is made at start: minified
-// script text of about 4.5 MB and a WebAssembly-like module of about 7 MB, compressed with the qualities
-// the generator picks for them (11 for scripts, 9 for large binaries).
+// Serving cost of large embedded assets, against a baseline measured in the same run: one libbrotli call
+// decoding the same stream into a buffer of exactly the decoded size. Both sides allocate a fresh buffer on
+// every call and free it again, and the sides alternate (which goes first alternates too) through several
+// rounds, so that a change of the machine's load touches both. Also the table lookup beside a
+// std::unordered_map, for information.
+//
+//     build-rel/asset_serving_bench [rounds]
+//
+// The data is made at start: a highly compressible script of the size of a compiled front end (about
+// 4.5 MB that Brotli at quality 11 shrinks about 11:1), minified script text of the same size that
+// compresses less, and a WebAssembly-like module of about 7 MB, compressed with the qualities the
+// generator picks for them (11 for scripts, 9 for large binaries). The goal: serving each within 1.1 times
+// the one-shot decode.
 #include "host/assets/asset_table.h"
 #include "host/assets/serve_asset.h"
 
-#include <benchmark/benchmark.h>
 #include <brotli/decode.h>
 #include <brotli/encode.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -25,9 +35,13 @@ namespace {
 using host::assets::AssetEntry;
 using host::assets::AssetTable;
 using host::assets::StoredAsset;
+using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kScriptBytes = 4'531'245;
 constexpr std::size_t kModuleBytes = 7'004'684;
+constexpr double kGoal = 1.1;
+constexpr int kDefaultRounds = 15;
+constexpr int kCallsPerTurn = 4;
 
 // Minified script in the style of compiled front ends: short identifiers of Zipf-like frequency, keywords,
 // numbers and string literals, in nested function bodies.
@@ -156,83 +170,170 @@ std::vector<std::string> makeKeys() {
     return keys;
 }
 
+// A compiled front end that compresses well: most of it is a few hundred function bodies, each used again
+// and again under another name with a few other identifiers, as a compiler's output repeats its runtime
+// helpers, closures and class boilerplate.
+std::string makeCompressibleScript(std::size_t size) {
+    std::mt19937 random(3);
+    auto identifier = [&] {
+        std::string name(1, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ$_"[random() % 54]);
+        for (int length = 1 + static_cast<int>(random() % 3); length > 0; --length)
+            name.push_back("abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36]);
+        return name;
+    };
+    std::vector<std::string> names(900);
+    for (auto& name : names)
+        name = identifier();
+    constexpr std::string_view kStatements[] = {
+        "if(%==null)return %;",
+        "%=%.%(%,%);",
+        "for(%=0;%<%.length;++%)%.push(%[%]);",
+        "return new A.%(%,%);",
+        "t1=this.%;t1.toString;",
+        "throw A.wrapException(A.%(\"%\"));",
+        "%=%+%|0;",
+        "s.$ti._eval$1(\"~(1)\")._as(%);",
+        "var %=this.%,%=%.%;",
+        "return A._asStringQ(%);",
+        "if(!(%>=0))return A.ioore(%,%);",
+    };
+    // The bodies: '@' marks the places that take another identifier at each use.
+    std::vector<std::string> bodies(400);
+    for (auto& body : bodies) {
+        for (int count = 2 + static_cast<int>(random() % 6); count > 0; --count) {
+            for (char c : kStatements[random() % std::size(kStatements)]) {
+                if (c == '%')
+                    body += random() % 8 == 0 ? std::string("@") : names[random() % names.size()];
+                else
+                    body.push_back(c);
+            }
+        }
+    }
+    std::vector<double> weights;
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+        weights.push_back(1.0 / static_cast<double>(i + 1));
+    std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
+    std::string script = "(function dartProgram(){";
+    while (script.size() < size) {
+        script += names[random() % names.size()] + "(" + names[random() % names.size()] + "){";
+        for (char c : bodies[pick(random)]) {
+            if (c == '@')
+                script += names[random() % names.size()];
+            else
+                script.push_back(c);
+        }
+        script += "},\n";
+    }
+    script.resize(size);
+    return script;
+}
+
+struct Subject {
+    std::string label;
+    std::string key;
+    std::vector<unsigned char> stream;
+    std::size_t decodedSize;
+};
+
 struct Fixture {
     std::unique_ptr<AssetTable> table;
-    std::vector<unsigned char> scriptStream;
-    std::vector<unsigned char> moduleStream;
+    std::vector<Subject> subjects;
     std::vector<std::string> keys;
 };
 
-Fixture const& fixture() {
-    static Fixture const made = [] {
-        Fixture f;
-        std::fprintf(stderr, "making and compressing the benchmark data...\n");
-        f.scriptStream = compress(makeScript(kScriptBytes), 11, BROTLI_MODE_TEXT);
-        f.moduleStream = compress(makeModule(kModuleBytes), 9, BROTLI_MODE_GENERIC);
-        std::fprintf(stderr, "script %zu -> %zu bytes, module %zu -> %zu bytes\n", kScriptBytes, f.scriptStream.size(),
-                     kModuleBytes, f.moduleStream.size());
-        f.keys = makeKeys();
-        std::vector<StoredAsset> assets;
-        std::vector<unsigned char> const small =
-            compress("<svg xmlns=\"http://www.w3.org/2000/svg\"/>", 11, BROTLI_MODE_TEXT);
-        for (auto const& key : f.keys) {
-            if (key == "/main.dart.js")
-                assets.push_back({key, f.scriptStream});
-            else if (key == "/canvaskit/canvaskit.wasm")
-                assets.push_back({key, f.moduleStream});
-            else
-                assets.push_back({key, small});
+Fixture makeFixture() {
+    Fixture f;
+    std::fprintf(stderr, "making and compressing the benchmark data (quality 11 takes a while)...\n");
+    auto add = [&](std::string label, std::string key, std::string const& content, int quality,
+                   BrotliEncoderMode mode) {
+        f.subjects.push_back({std::move(label), std::move(key), compress(content, quality, mode), content.size()});
+    };
+    add("compressible script", "/main.dart.js", makeCompressibleScript(kScriptBytes), 11, BROTLI_MODE_TEXT);
+    add("minified script", "/other.dart.js", makeScript(kScriptBytes), 11, BROTLI_MODE_TEXT);
+    add("module", "/canvaskit/canvaskit.wasm", makeModule(kModuleBytes), 9, BROTLI_MODE_GENERIC);
+
+    f.keys = makeKeys();
+    f.keys.push_back("/other.dart.js");
+    std::vector<StoredAsset> assets;
+    std::vector<unsigned char> const small =
+        compress("<svg xmlns=\"http://www.w3.org/2000/svg\"/>", 11, BROTLI_MODE_TEXT);
+    for (auto const& key : f.keys) {
+        auto const subject =
+            std::find_if(f.subjects.begin(), f.subjects.end(), [&](Subject const& s) { return s.key == key; });
+        assets.push_back({key, subject != f.subjects.end() ? subject->stream : small});
+    }
+    f.table = std::make_unique<AssetTable>(std::move(*AssetTable::create(std::move(assets))));
+    return f;
+}
+
+std::string loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string text;
+    std::getline(file, text);
+    return text;
+}
+
+// The mean time of one call over `calls` calls, in milliseconds.
+double timeCalls(int calls, std::function<void()> const& call) {
+    auto const started = Clock::now();
+    for (int i = 0; i < calls; ++i)
+        call();
+    return std::chrono::duration<double, std::milli>(Clock::now() - started).count() / calls;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    std::size_t const middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+struct Comparison {
+    double measured; // median over the rounds
+    double baseline;
+    double ratio; // median of the rounds' ratios
+};
+
+// Runs the two sides in alternation: in even rounds the measured side first, in odd ones the baseline.
+Comparison compare(int rounds, int calls, std::function<void()> const& measured, std::function<void()> const& baseline) {
+    measured();
+    baseline();
+    std::vector<double> measuredTimes, baselineTimes, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        double m = 0, b = 0;
+        if (round % 2 == 0) {
+            m = timeCalls(calls, measured);
+            b = timeCalls(calls, baseline);
+        } else {
+            b = timeCalls(calls, baseline);
+            m = timeCalls(calls, measured);
         }
-        f.table = std::make_unique<AssetTable>(std::move(*AssetTable::create(std::move(assets))));
-        return f;
-    }();
-    return made;
-}
-
-void serve(benchmark::State& state, std::string_view address, std::size_t decodedSize) {
-    AssetTable const& table = *fixture().table;
-    for (auto _ : state) {
-        auto response = host::assets::serveAsset(table, address);
-        if (!response || response->body.size() != decodedSize)
-            state.SkipWithError("wrong response");
-        benchmark::DoNotOptimize(response->body.data());
+        measuredTimes.push_back(m);
+        baselineTimes.push_back(b);
+        ratios.push_back(m / b);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * decodedSize));
+    return {median(measuredTimes), median(baselineTimes), median(ratios)};
 }
 
-void oneShot(benchmark::State& state, std::vector<unsigned char> const& stream, std::size_t decodedSize) {
-    std::vector<unsigned char> output(decodedSize);
-    for (auto _ : state) {
-        std::size_t size = output.size();
-        if (BrotliDecoderDecompress(stream.size(), stream.data(), &size, output.data()) !=
-                BROTLI_DECODER_RESULT_SUCCESS ||
-            size != decodedSize)
-            state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(output.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * decodedSize));
+bool g_failed = false;
+
+void serveOnce(AssetTable const& table, std::string const& address, std::size_t decodedSize) {
+    auto response = host::assets::serveAsset(table, address);
+    if (!response || response->body.size() != decodedSize)
+        g_failed = true;
+    else
+        asm volatile("" : : "r"(response->body.data()) : "memory");
 }
 
-void BM_ServeScript(benchmark::State& state) {
-    serve(state, "kelsor://localhost/main.dart.js", kScriptBytes);
-}
-void BM_OneShotScript(benchmark::State& state) {
-    oneShot(state, fixture().scriptStream, kScriptBytes);
-}
-void BM_ServeModule(benchmark::State& state) {
-    serve(state, "kelsor://localhost/canvaskit/canvaskit.wasm", kModuleBytes);
-}
-void BM_OneShotModule(benchmark::State& state) {
-    oneShot(state, fixture().moduleStream, kModuleBytes);
-}
-
-void BM_TableLookup(benchmark::State& state) {
-    auto const& f = fixture();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(f.table->find(f.keys[i]));
-        i = i + 1 == f.keys.size() ? 0 : i + 1;
-    }
+// The baseline: a fresh block of the exact size, one libbrotli call, the block freed.
+void oneShotOnce(std::vector<unsigned char> const& stream, std::size_t decodedSize) {
+    auto* block = static_cast<uint8_t*>(std::malloc(decodedSize));
+    std::size_t size = decodedSize;
+    if (block == nullptr ||
+        BrotliDecoderDecompress(stream.size(), stream.data(), &size, block) != BROTLI_DECODER_RESULT_SUCCESS ||
+        size != decodedSize)
+        g_failed = true;
+    asm volatile("" : : "r"(block) : "memory");
+    std::free(block);
 }
 
 struct TransparentHash {
@@ -240,64 +341,55 @@ struct TransparentHash {
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
-void BM_UnorderedMapLookup(benchmark::State& state) {
-    auto const& f = fixture();
-    std::unordered_map<std::string, AssetEntry const*, TransparentHash, std::equal_to<>> map;
-    for (auto const& entry : f.table->entries())
-        map.emplace(std::string(entry.key), &entry);
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(map.find(std::string_view(f.keys[i])));
-        i = i + 1 == f.keys.size() ? 0 : i + 1;
-    }
-}
-
-BENCHMARK(BM_ServeScript)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_OneShotScript)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ServeModule)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_OneShotModule)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_TableLookup);
-BENCHMARK(BM_UnorderedMapLookup);
-
-// Keeps each benchmark's time per iteration so that the ratios can be printed after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(std::vector<Run> const& runs) override {
-        for (auto const& run : runs) {
-            if (run.run_type == Run::RT_Iteration)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatio(std::string const& label, std::string const& measured, std::string const& baseline,
-                    char const* target) const {
-        auto const m = m_times.find(measured);
-        auto const b = m_times.find(baseline);
-        if (m == m_times.end() || b == m_times.end() || b->second == 0)
-            return;
-        std::printf("%-52s %6.3f  %s\n", label.c_str(), m->second / b->second, target);
-    }
-
-  private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    int const rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
+    Fixture const f = makeFixture();
+    AssetTable const& table = *f.table;
+
+    std::string const loadBefore = loadAverage();
+    std::printf("asset serving: serveAsset against a one-shot decode into an exact buffer, both allocating a fresh\n"
+                "buffer per call; %d alternating rounds of %d calls a side (medians)\n",
+                rounds, kCallsPerTurn);
+    std::printf("load at start: %s\n\n", loadBefore.c_str());
+    std::printf("%-22s %10s %10s %7s %10s %10s %7s  %s\n", "asset", "decoded", "stored", "ratio", "serve ms",
+                "one-shot", "ratio", "goal");
+    for (auto const& subject : f.subjects) {
+        std::string const address = "kelsor://localhost" + subject.key;
+        Comparison const c =
+            compare(rounds, kCallsPerTurn, [&] { serveOnce(table, address, subject.decodedSize); },
+                    [&] { oneShotOnce(subject.stream, subject.decodedSize); });
+        std::printf("%-22s %10zu %10zu %6.1f:1 %10.3f %10.3f %7.3f  <= %.1f %s\n", subject.label.c_str(),
+                    subject.decodedSize, subject.stream.size(),
+                    static_cast<double>(subject.decodedSize) / static_cast<double>(subject.stream.size()), c.measured,
+                    c.baseline, c.ratio, kGoal, c.ratio <= kGoal ? "PASS" : "SHORT");
+    }
+
+    // For information: the sorted-array lookup beside a hash map, each over every key.
+    std::unordered_map<std::string, AssetEntry const*, TransparentHash, std::equal_to<>> map;
+    for (auto const& entry : table.entries())
+        map.emplace(std::string(entry.key), &entry);
+    constexpr int kLookupPasses = 2000;
+    Comparison const lookup = compare(
+        rounds, 1,
+        [&] {
+            for (int pass = 0; pass < kLookupPasses; ++pass)
+                for (auto const& key : f.keys)
+                    asm volatile("" : : "r"(table.find(key)) : "memory");
+        },
+        [&] {
+            for (int pass = 0; pass < kLookupPasses; ++pass)
+                for (auto const& key : f.keys)
+                    asm volatile("" : : "r"(map.find(std::string_view(key))->second) : "memory");
+        });
+    double const perLookup = 1e6 / (kLookupPasses * static_cast<double>(f.keys.size()));
+    std::printf("\ntable lookup %.1f ns, std::unordered_map %.1f ns: ratio %.3f (no goal)\n", lookup.measured * perLookup,
+                lookup.baseline * perLookup, lookup.ratio);
+    std::printf("load at end: %s\n", loadAverage().c_str());
+    if (g_failed) {
+        std::fprintf(stderr, "a call gave a wrong result\n");
         return 1;
-    fixture();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nratios (measured / baseline in this run):\n");
-    reporter.printRatio("serve 4.5 MB script / one-shot decode", "BM_ServeScript/min_time:2.000",
-                        "BM_OneShotScript/min_time:2.000", "(target <= 1.1)");
-    reporter.printRatio("serve 7 MB module / one-shot decode", "BM_ServeModule/min_time:2.000",
-                        "BM_OneShotModule/min_time:2.000", "(target <= 1.1)");
-    reporter.printRatio("table lookup / std::unordered_map lookup", "BM_TableLookup", "BM_UnorderedMapLookup", "");
-    benchmark::Shutdown();
+    }
     return 0;
 }

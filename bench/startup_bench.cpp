@@ -1,12 +1,16 @@
-// Start-up time of the host, from exec to the load event of window "main"'s page, as a ratio to a bare
-// WebKitGTK window that loads the same front end (from its folder, through the same kind of custom
-// scheme), measured in the same run; and the peak resident memory of each UI process. Run it by hand under a display,
-// for example
+// Start-up of the host against a bare WebKitGTK window measured in the same run: the time from exec to the
+// load event of window "main"'s page, and the peak resident memory of each UI process up to that event
+// (each program ends at its load event, so its peak is its memory at load). The bare window is this
+// program itself started with --bare-window: one GtkWindow of 1280 x 800 with one web view that loads the
+// same front end from its folder through the same kind of custom scheme and answers one posted message
+// with a script, as the host answers the one call its page makes at start; nothing else. Run it by hand
+// under a display, for example
 //
-//     xvfb-run -a -s "-screen 0 1920x1080x24" build/startup_bench [rounds]
+//     xvfb-run -a -s "-screen 0 1920x1080x24" build-rel/startup_bench [rounds]
 //
-// The two programs are started in alternation, so that a change in the machine's load touches both.
-// The target is a ratio of at most 1.1.
+// The two programs are started in alternation, so that a change in the machine's load touches both. The
+// goals: a start-up time of at most 1.1 times the bare window's, and a UI process of at most 5 MiB more
+// than the bare window's.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -33,6 +37,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr char kLoadedMark[] = "loaded";
+constexpr double kTimeGoal = 1.1;
+constexpr double kMemoryGoalMib = 5.0;
 constexpr int kDefaultRounds = 10;
 constexpr int kPatienceMilliseconds = 60000;
 
@@ -80,8 +86,21 @@ void serveFrontendFile(WebKitURISchemeRequest* request, gpointer folder) {
     g_bytes_unref(bytes);
 }
 
+// The bare engine's one call: a script at document start posts a message, and the C callback answers it
+// with a script that resolves the page's promise, as the host's bridge answers the call its start-up
+// scripts make as each document starts. Evaluating a script from this process makes the engine set up a
+// script context here too (about 6 MiB), so a bare window without it would not be a bridge.
+constexpr char kBareCallScript[] =
+    "window.__bareCall = new Promise(function (resolve) { window.__bareResolve = resolve; });"
+    "window.webkit.messageHandlers.bare.postMessage('ping');";
+
+void answerBareCall(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer view) {
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), "window.__bareResolve(false)", -1, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
 // The bare window: one GtkWindow, one web view of its own context on a profile folder, the front end's
-// files served from its folder through a secure, CORS-enabled scheme, and no start-up scripts. It prints
+// files served from its folder through a secure, CORS-enabled scheme, and the one call above. It prints
 // the mark when the page has loaded.
 int runBareWindow(char const* frontendFolder) {
     gtk_init(nullptr, nullptr);
@@ -97,7 +116,14 @@ int runBareWindow(char const* frontendFolder) {
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
-    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    webkit_user_content_manager_add_script(
+        content, webkit_user_script_new(kBareCallScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_register_script_message_handler(content, "bare");
+    GtkWidget* view = GTK_WIDGET(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+    g_signal_connect(content, "script-message-received::bare", G_CALLBACK(answerBareCall), view);
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
                          if (event != WEBKIT_LOAD_FINISHED)
@@ -157,6 +183,13 @@ std::optional<Sample> measure(std::vector<std::string> const& command) {
     return Sample{std::chrono::duration<double, std::milli>(*loaded - started).count(), usage.ru_maxrss};
 }
 
+std::string loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string text;
+    std::getline(file, text);
+    return text;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     std::size_t const middle = values.size() / 2;
@@ -190,30 +223,47 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "a warm-up start did not reach its load event\n");
         return 1;
     }
-    std::vector<double> hostTimes, bareTimes;
-    long hostPeak = 0, barePeak = 0;
+    std::string const loadBefore = loadAverage();
+    std::vector<double> hostTimes, bareTimes, hostPeaks, barePeaks, peakDifferences;
     for (int round = 0; round < rounds; ++round) {
-        auto const hostSample = measure(host);
-        auto const bareSample = measure(bare);
+        // Which program starts first alternates too.
+        std::optional<Sample> hostSample, bareSample;
+        if (round % 2 == 0) {
+            hostSample = measure(host);
+            bareSample = measure(bare);
+        } else {
+            bareSample = measure(bare);
+            hostSample = measure(host);
+        }
         if (!hostSample || !bareSample) {
             std::fprintf(stderr, "round %d: a start did not reach its load event\n", round + 1);
             return 1;
         }
         hostTimes.push_back(hostSample->milliseconds);
         bareTimes.push_back(bareSample->milliseconds);
-        hostPeak = std::max(hostPeak, hostSample->peakResidentKib);
-        barePeak = std::max(barePeak, bareSample->peakResidentKib);
+        hostPeaks.push_back(static_cast<double>(hostSample->peakResidentKib) / 1024);
+        barePeaks.push_back(static_cast<double>(bareSample->peakResidentKib) / 1024);
+        peakDifferences.push_back(hostPeaks.back() - barePeaks.back());
     }
     std::filesystem::remove_all(dataHome);
 
     double const hostMedian = median(hostTimes);
     double const bareMedian = median(bareTimes);
-    std::printf("rounds                           %d\n", rounds);
-    std::printf("host: exec to load event         %8.1f ms (median)\n", hostMedian);
-    std::printf("bare WebKitGTK window            %8.1f ms (median)\n", bareMedian);
-    std::printf("start-up ratio host / bare       %8.3f (target <= 1.1)\n", hostMedian / bareMedian);
-    std::printf("host UI process peak RSS         %8ld KiB\n", hostPeak);
-    std::printf("bare UI process peak RSS         %8ld KiB\n", barePeak);
-    std::printf("peak RSS ratio host / bare       %8.3f\n", static_cast<double>(hostPeak) / barePeak);
+    double const timeRatio = hostMedian / bareMedian;
+    double const hostPeak = median(hostPeaks);
+    double const barePeak = median(barePeaks);
+    double const peakDifference = median(peakDifferences);
+    auto const verdict = [](bool met) { return met ? "PASS" : "SHORT"; };
+    std::printf("start-up: host (the real start, ending at its load event) against a bare WebKitGTK window\n");
+    std::printf("rounds %d, alternating; medians; load at start: %s\n\n", rounds, loadBefore.c_str());
+    std::printf("exec to load event       host %8.1f ms   bare %8.1f ms   ratio %6.3f   goal <= %.1f  %s\n",
+                hostMedian, bareMedian, timeRatio, kTimeGoal, verdict(timeRatio <= kTimeGoal));
+    std::printf("UI process peak RSS      host %8.1f MiB  bare %8.1f MiB  ratio %6.3f   host - bare %+.1f MiB"
+                "   goal <= +%.0f MiB  %s\n",
+                hostPeak, barePeak, hostPeak / barePeak, peakDifference, kMemoryGoalMib,
+                verdict(peakDifference <= kMemoryGoalMib));
+    auto const [fewest, most] = std::minmax_element(peakDifferences.begin(), peakDifferences.end());
+    std::printf("host - bare by round     %+.1f .. %+.1f MiB\n", *fewest, *most);
+    std::printf("load at end: %s\n", loadAverage().c_str());
     return 0;
 }

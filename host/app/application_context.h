@@ -24,9 +24,10 @@ struct ApplicationContext {
     std::shared_ptr<config::HostConfiguration const> configuration;
     // Serves the app origin from the embedded front end; it holds the shared handle of the asset table.
     assets::AssetServer assetServer;
-    // The default window icon (256 x 256) and the tray icon (1024 x 1024); no tray is ever made.
+    // The default window icon (256 x 256) and the tray icon (1024 x 1024). No tray is ever made, so the
+    // tray icon stays a view of the executable's read-only data, neither copied nor read.
     assets::RgbaIcon windowIcon;
-    assets::RgbaIcon trayIcon;
+    assets::RgbaIconView trayIcon;
     config::PackageInfo packageInfo;
     // The compiled shell-open pattern, the one gate for every address opened outside the host.
     std::shared_ptr<security::ShellOpenPattern const> shellOpenPattern;

@@ -1,4 +1,5 @@
-// Lookup and decoding of the asset table: a sorted array searched by key bytes, decoded on each request.
+// Lookup and decoding of the asset table: a sorted array searched by key bytes, decoded on each request
+// into a buffer of the entry's recorded size.
 #include "host/assets/asset_table.h"
 
 #include "host/assets/brotli_stream.h"
@@ -35,7 +36,7 @@ Result<AssetTable> AssetTable::create(std::vector<StoredAsset> assets, std::vect
     auto owned = std::make_unique<std::vector<StoredAsset>>(std::move(assets));
     table.m_entries.reserve(owned->size());
     for (auto const& asset : *owned)
-        table.m_entries.push_back(AssetEntry{asset.key, asset.stream});
+        table.m_entries.push_back(AssetEntry{asset.key, asset.stream, decodedSizeOf(asset.stream).value_or(0)});
     sortByKey(table.m_entries);
     auto const twice = std::adjacent_find(table.m_entries.begin(), table.m_entries.end(),
                                           [](AssetEntry const& a, AssetEntry const& b) { return a.key == b.key; });
@@ -58,7 +59,7 @@ std::optional<MallocBuffer> AssetTable::get(std::string_view key) const {
     AssetEntry const* entry = find(key);
     if (entry == nullptr)
         return std::nullopt;
-    return decodeBrotliStream(entry->stream);
+    return decodeBrotliStream(entry->stream, entry->decodedSize);
 }
 
 std::vector<CspHash> AssetTable::cspHashes(std::string_view htmlKey) const {

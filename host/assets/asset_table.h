@@ -8,6 +8,7 @@
 #include "host/base/malloc_buffer.h"
 #include "host/base/result.h"
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,13 +20,16 @@
 
 namespace host::assets {
 
-// One key and its stored (still compressed) bytes. Keys that share a stream point at the same bytes.
+// One key, its stored (still compressed) bytes and the number of bytes they decode to. Keys that share a
+// stream point at the same bytes.
 struct AssetEntry {
     std::string_view key;
     std::span<unsigned char const> stream;
+    std::size_t decodedSize;
 };
 
-// An entry of a table built in memory (test fixtures), owned by the table.
+// An entry of a table built in memory (test fixtures), owned by the table; its decoded size is measured
+// when the table is built.
 struct StoredAsset {
     std::string key;
     std::vector<unsigned char> stream;
@@ -49,11 +53,12 @@ inline constexpr std::string_view kDuplicateAssetKeyText = "asset key given twic
 class AssetTable {
   public:
     // Wraps data that lives as long as the process (the generated read-only data). The entries need not
-    // be sorted; their keys must be distinct, which the generator guarantees.
+    // be sorted; their keys must be distinct and their decoded sizes right, which the generator guarantees.
     static AssetTable overReadOnlyData(std::span<AssetEntry const> entries,
                                        std::span<std::string_view const> scriptHashes);
 
-    // Builds a table that owns its entries; refuses (InvalidInput) a key given twice.
+    // Builds a table that owns its entries, decoding each stream once to learn its size (a stream that
+    // does not decode stays in the table and is never served); refuses (InvalidInput) a key given twice.
     static Result<AssetTable> create(std::vector<StoredAsset> assets, std::vector<std::string> scriptHashes = {},
                                      PageHashes pageHashes = {});
 
@@ -62,8 +67,9 @@ class AssetTable {
     AssetTable(AssetTable const&) = delete;
     AssetTable& operator=(AssetTable const&) = delete;
 
-    // Returns the decoded bytes of the entry whose key equals `key` byte for byte; nothing when there is
-    // none or when its stream does not decode. Decodes afresh on every call (there is no cache). Any thread.
+    // Returns the decoded bytes of the entry whose key equals `key` byte for byte, in a buffer of exactly
+    // their size; nothing when there is none or when its stream does not decode to its recorded size.
+    // Decodes afresh on every call (there is no cache). Any thread.
     [[nodiscard]] std::optional<MallocBuffer> get(std::string_view key) const;
 
     // Returns the entry whose key equals `key`, without decoding it, or null. A binary search.

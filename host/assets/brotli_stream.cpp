@@ -1,86 +1,66 @@
-// The decoder loop: input and output move through windows of 4096 bytes, and the output block starts at
-// the compressed length and doubles with realloc, which glibc turns into a page remap for large blocks.
+// The decoder: the whole stream and the whole output block go to libbrotli in one call, as its one-shot
+// decoder does, so the only costs beside decoding are one allocation and the first touch of its pages.
 #include "host/assets/brotli_stream.h"
 
-#include <algorithm>
 #include <brotli/decode.h>
-#include <cstddef>
 #include <cstdlib>
 #include <memory>
 
 namespace host::assets {
 namespace {
 
-constexpr std::size_t kWindowBytes = 4096;
-
 struct DecoderDeleter {
     void operator()(BrotliDecoderState* state) const { BrotliDecoderDestroyInstance(state); }
 };
 
-struct BlockDeleter {
-    void operator()(unsigned char* block) const { std::free(block); }
-};
+using Decoder = std::unique_ptr<BrotliDecoderState, DecoderDeleter>;
+
+Decoder makeDecoder() {
+    return Decoder(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
+}
 
 } // namespace
 
-std::optional<MallocBuffer> decodeBrotliStream(std::span<unsigned char const> stream) {
-    std::unique_ptr<BrotliDecoderState, DecoderDeleter> decoder(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
+std::optional<MallocBuffer> decodeBrotliStream(std::span<unsigned char const> stream, std::size_t decodedSize) {
+    Decoder decoder = makeDecoder();
     if (!decoder)
         return std::nullopt;
-
-    std::size_t capacity = std::max<std::size_t>(stream.size(), 1);
-    std::unique_ptr<unsigned char, BlockDeleter> block(static_cast<unsigned char*>(std::malloc(capacity)));
-    if (!block)
+    // malloc(0) may give null; one byte keeps "no memory" apart from "empty".
+    MallocBuffer block(std::malloc(decodedSize == 0 ? 1 : decodedSize), decodedSize);
+    if (block.data() == nullptr)
         return std::nullopt;
-    std::size_t size = 0;
-    std::size_t consumed = 0;
 
+    std::size_t availableIn = stream.size();
+    uint8_t const* nextIn = stream.data();
+    std::size_t availableOut = decodedSize;
+    uint8_t* nextOut = block.data();
+    BrotliDecoderResult const result =
+        BrotliDecoderDecompressStream(decoder.get(), &availableIn, &nextIn, &availableOut, &nextOut, nullptr);
+    // Anything but the whole stream filling the whole block means it is not the content that was stored:
+    // bytes after its end, a stream cut short, or content longer (NEEDS_MORE_OUTPUT) or shorter than that.
+    if (result != BROTLI_DECODER_RESULT_SUCCESS || availableIn != 0 || availableOut != 0)
+        return std::nullopt;
+    return block;
+}
+
+std::optional<std::size_t> decodedSizeOf(std::span<unsigned char const> stream) {
+    Decoder decoder = makeDecoder();
+    if (!decoder)
+        return std::nullopt;
+    unsigned char window[16384];
+    std::size_t availableIn = stream.size();
+    uint8_t const* nextIn = stream.data();
+    std::size_t total = 0;
     for (;;) {
-        if (size == capacity) {
-            std::size_t const grown = capacity * 2;
-            auto* moved = static_cast<unsigned char*>(std::realloc(block.get(), grown));
-            if (moved == nullptr)
-                return std::nullopt;
-            static_cast<void>(block.release());
-            block.reset(moved);
-            capacity = grown;
-        }
-
-        std::size_t const inputWindow = std::min(kWindowBytes, stream.size() - consumed);
-        std::size_t availableIn = inputWindow;
-        uint8_t const* nextIn = stream.data() + consumed;
-        std::size_t const outputWindow = std::min(kWindowBytes, capacity - size);
-        std::size_t availableOut = outputWindow;
-        uint8_t* nextOut = block.get() + size;
-
+        std::size_t availableOut = sizeof window;
+        uint8_t* nextOut = window;
         BrotliDecoderResult const result =
             BrotliDecoderDecompressStream(decoder.get(), &availableIn, &nextIn, &availableOut, &nextOut, nullptr);
-        consumed += inputWindow - availableIn;
-        size += outputWindow - availableOut;
-
-        switch (result) {
-        case BROTLI_DECODER_RESULT_SUCCESS:
-            // Bytes after the end of the stream mean it is not the stream that was stored.
-            if (consumed != stream.size())
-                return std::nullopt;
-            if (size < capacity && size > 0) {
-                // Shrinking keeps the block in place (or remaps it), so this copies nothing.
-                if (auto* fitted = static_cast<unsigned char*>(std::realloc(block.get(), size))) {
-                    static_cast<void>(block.release());
-                    block.reset(fitted);
-                }
-            }
-            return MallocBuffer(block.release(), size);
-        case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
-            if (consumed == stream.size())
-                return std::nullopt; // cut short
-            break;
-        case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
-            break;
-        case BROTLI_DECODER_RESULT_ERROR:
-        default:
-            return std::nullopt;
-        }
+        total += sizeof window - availableOut;
+        if (result == BROTLI_DECODER_RESULT_SUCCESS)
+            return availableIn == 0 ? std::optional<std::size_t>(total) : std::nullopt;
+        if (result != BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT)
+            return std::nullopt; // an error, or cut short (all input read, more needed)
     }
 }
 

@@ -14,7 +14,8 @@ AssetTable const& embeddedAssetTable();
 // Returns a fresh copy of the default window icon, 256 x 256 pixels: the largest image of icons/icon.ico.
 RgbaIcon embeddedWindowIcon();
 
-// Returns a fresh copy of the tray icon, 1024 x 1024 pixels: icons/icon.png. The host makes no tray.
-RgbaIcon embeddedTrayIcon();
+// Returns the tray icon, 1024 x 1024 pixels (icons/icon.png), as a view of the read-only data. The host
+// makes no tray, so it never copies these 4 MiB nor reads their pages; a tray would copy them when made.
+RgbaIconView embeddedTrayIcon();
 
 } // namespace host::assets

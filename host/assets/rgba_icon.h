@@ -5,6 +5,7 @@
 #include "host/base/result.h"
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,16 @@ struct RgbaIcon {
     std::vector<unsigned char> rgba;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+};
+
+// The same pixels where they already lie (the executable's read-only data), without a copy: viewing them
+// reads no page of them. `copy` makes the owning form for a caller that hands the icon on.
+struct RgbaIconView {
+    std::span<unsigned char const> rgba;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+
+    [[nodiscard]] RgbaIcon copy() const { return {{rgba.begin(), rgba.end()}, width, height}; }
 };
 
 inline constexpr std::string_view kIconNotWholePixelsText = "icon data is not a whole number of RGBA pixels";

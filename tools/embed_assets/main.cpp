@@ -1,5 +1,6 @@
 // The build step that turns the front-end folder into the executable's asset table: keys, shared Brotli
-// streams (compressed in parallel, cached by content), script hashes and the two icons as raw pixels.
+// streams (compressed in parallel, cached by content) with the size each decodes to, script hashes and the
+// two icons as raw pixels.
 //
 //     embed_assets --frontend DIR --icons DIR --output-dir DIR --cache-dir DIR --name NAME
 //                  --namespace host::assets --symbol-prefix kelsor_assets [--public-header H] [--jobs N]
@@ -126,7 +127,8 @@ Result<void> run(Options const& options) {
         auto [found, added] = streamOfHash.try_emplace(hash, contents.size());
         if (added) {
             CompressionSettings const settings = compressionFor(file.key, content->size());
-            data.streams.push_back(TableBlob{cachedStreamPath(options.cacheDir, hash, settings), 0});
+            data.streams.push_back(
+                TableStream{TableBlob{cachedStreamPath(options.cacheDir, hash, settings), 0}, content->size()});
             settingsOfStream.push_back(settings);
             contents.push_back(std::move(*content));
         }
@@ -136,17 +138,17 @@ Result<void> run(Options const& options) {
     // first key.
     std::vector<CompressionJob> jobs;
     for (std::size_t i = 0; i < contents.size(); ++i)
-        jobs.push_back(CompressionJob{&contents[i], settingsOfStream[i], data.streams[i].file});
+        jobs.push_back(CompressionJob{&contents[i], settingsOfStream[i], data.streams[i].blob.file});
     auto compressed = compressMissing(std::move(jobs), options.jobs);
     if (!compressed)
         return compressed.error();
 
     std::size_t storedBytes = 0;
     for (auto& stream : data.streams) {
-        stream.size = std::filesystem::file_size(stream.file, error);
+        stream.blob.size = std::filesystem::file_size(stream.blob.file, error);
         if (error)
-            return makeError(ErrorKind::Io, "cannot read the size of " + stream.file.string());
-        storedBytes += stream.size;
+            return makeError(ErrorKind::Io, "cannot read the size of " + stream.blob.file.string());
+        storedBytes += stream.blob.size;
     }
 
     auto windowIcon = embedIcon(options.icons / "icon.ico", decodeLargestIconImage, kWindowIconSide,

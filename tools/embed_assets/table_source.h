@@ -1,4 +1,5 @@
-// Writing the generated asset table: a C++ file with the keys, stream sizes and script hashes, an
+// Writing the generated asset table: a C++ file with the keys, stream sizes, decoded sizes and script
+// hashes, an
 // assembler file that pulls the streams and icon pixels into read-only data with ".incbin", and a header
 // declaring the accessors.
 #pragma once
@@ -21,6 +22,13 @@ struct TableBlob {
     std::size_t size;
 };
 
+// A stored Brotli stream and the size of the content it decodes to, which lets serving decode straight
+// into a buffer of that size.
+struct TableStream {
+    TableBlob blob;
+    std::size_t decodedSize;
+};
+
 struct TableIcon {
     TableBlob pixels;
     std::uint32_t width;
@@ -29,7 +37,7 @@ struct TableIcon {
 
 struct TableData {
     std::vector<TableKey> keys; // sorted by key bytes, distinct
-    std::vector<TableBlob> streams;
+    std::vector<TableStream> streams;
     std::vector<std::string> scriptHashes;
     TableIcon windowIcon;
     TableIcon trayIcon;

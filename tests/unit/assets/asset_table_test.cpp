@@ -26,9 +26,9 @@ std::string asText(MallocBuffer const& buffer) {
     return {reinterpret_cast<char const*>(buffer.data()), buffer.size()};
 }
 
-// The decoder grows its output from the compressed length through 4096-byte windows; sizes around the
-// window and far beyond the compressed length (text that compresses well) are where growing goes wrong.
-TEST(DecodeBrotliStream, RoundTripsAcrossWindowAndGrowthBoundaries) {
+// The decoder writes into a block of the recorded size in one pass; sizes around the sizes of libbrotli's
+// own buffers and far beyond the compressed length (text that compresses well) are where that goes wrong.
+TEST(DecodeBrotliStream, RoundTripsIntoABlockOfTheExactSize) {
     std::mt19937 random(7);
     auto noise = [&](std::size_t size) {
         std::string bytes(size, '\0');
@@ -43,18 +43,26 @@ TEST(DecodeBrotliStream, RoundTripsAcrossWindowAndGrowthBoundaries) {
     Case const cases[] = {
         {"empty", ""},
         {"one byte", "x"},
-        {"window less one", noise(4095)},
-        {"window", noise(4096)},
-        {"window plus one", noise(4097)},
+        {"4095 bytes", noise(4095)},
+        {"4096 bytes", noise(4096)},
+        {"4097 bytes", noise(4097)},
         {"highly compressible, many times the stream", std::string(3 << 20, 'a')},
+        {"longer than the window", std::string(5 << 20, 'b') + noise(70000)},
         {"incompressible megabyte", noise(1 << 20)},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
-        auto decoded = decodeBrotliStream(compressed(c.content));
+        auto const stream = compressed(c.content);
+        EXPECT_EQ(decodedSizeOf(stream), c.content.size());
+        auto decoded = decodeBrotliStream(stream, c.content.size());
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->size(), c.content.size());
         EXPECT_TRUE(asText(*decoded) == c.content);
+        // A recorded size that is not the content's means the stream is not the one that was stored.
+        EXPECT_FALSE(decodeBrotliStream(stream, c.content.size() + 1));
+        if (!c.content.empty()) {
+            EXPECT_FALSE(decodeBrotliStream(stream, c.content.size() - 1));
+        }
     }
 }
 
@@ -80,9 +88,10 @@ TEST(DecodeBrotliStream, GivesNothingForStreamsThatDoNotDecode) {
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(decodeBrotliStream(c.stream));
+        EXPECT_FALSE(decodeBrotliStream(c.stream, text.size()));
+        EXPECT_FALSE(decodedSizeOf(c.stream));
     }
-    EXPECT_TRUE(decodeBrotliStream(good));
+    EXPECT_TRUE(decodeBrotliStream(good, text.size()));
 }
 
 TEST(AssetTable, LooksUpKeysByExactBytesAndDecodesEachTime) {
@@ -121,10 +130,15 @@ TEST(AssetTable, LooksUpKeysByExactBytesAndDecodesEachTime) {
     EXPECT_NE(first->data(), second->data());
 
     // Entries come in ascending byte order: upper-case letters sort before lower-case ones.
+    // Each carries the size its stream decodes to, measured when the table was built.
     std::vector<std::string_view> keys;
-    for (auto const& entry : table->entries())
+    std::vector<std::size_t> sizes;
+    for (auto const& entry : table->entries()) {
         keys.push_back(entry.key);
+        sizes.push_back(entry.decodedSize);
+    }
     EXPECT_EQ(keys, (std::vector<std::string_view>{"/Assets/a.js", "/assets/a.js", "/assets/a.js.map", "/index.html"}));
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{5, 5, 3, 15}));
 }
 
 TEST(AssetTable, RefusesAKeyGivenTwice) {

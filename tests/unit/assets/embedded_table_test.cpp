@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +61,8 @@ TEST(GeneratedTable, HoldsEveryFileOfTheFolderInKeyOrder) {
         SCOPED_TRACE(std::string(entry.key));
         // std::map orders std::string keys bytewise, as the table must.
         EXPECT_EQ(entry.key, expected->first);
+        // The recorded size is the file's, so the entry decodes into a buffer of exactly that size.
+        EXPECT_EQ(entry.decodedSize, expected->second.size());
         auto decoded = table.get(entry.key);
         ASSERT_TRUE(decoded);
         EXPECT_TRUE(std::string(reinterpret_cast<char const*>(decoded->data()), decoded->size()) == expected->second);
@@ -106,7 +110,7 @@ TEST(GeneratedTable, ScriptHashesMatchAnIndependentSha256InKeyOrder) {
         EXPECT_EQ(hash.value.size(), 53u);
 }
 
-std::array<unsigned char, 4> pixelAt(RgbaIcon const& icon, std::uint32_t x, std::uint32_t y) {
+template <typename Icon> std::array<unsigned char, 4> pixelAt(Icon const& icon, std::uint32_t x, std::uint32_t y) {
     std::size_t const at = (std::size_t{y} * icon.width + x) * 4;
     return {icon.rgba[at], icon.rgba[at + 1], icon.rgba[at + 2], icon.rgba[at + 3]};
 }
@@ -131,12 +135,16 @@ TEST(GeneratedTable, CarriesTheIconsAsStraightRgbaRowsTopDown) {
     EXPECT_EQ(pixelAt(window, 128, 40)[3], 255);
     EXPECT_GT(pixelAt(window, 128, 40)[1], pixelAt(window, 128, 200)[1] + 40);
 
-    RgbaIcon const tray = fixture::embeddedTrayIcon();
-    ASSERT_TRUE(checkRgbaIcon(tray));
+    // The tray icon is a view of the read-only data: every call sees the same bytes, none is copied.
+    RgbaIconView const tray = fixture::embeddedTrayIcon();
+    EXPECT_EQ(fixture::embeddedTrayIcon().rgba.data(), tray.rgba.data());
     EXPECT_EQ(tray.width, 1024u);
     EXPECT_EQ(tray.height, 1024u);
     EXPECT_EQ(tray.rgba.size(), 4194304u);
     EXPECT_EQ(pixelAt(tray, 512, 436), (std::array<unsigned char, 4>{240, 253, 250, 255}));
+    RgbaIcon const trayCopy = tray.copy();
+    ASSERT_TRUE(checkRgbaIcon(trayCopy));
+    EXPECT_TRUE(std::equal(trayCopy.rgba.begin(), trayCopy.rgba.end(), tray.rgba.begin(), tray.rgba.end()));
 }
 
 // The table of the configured front end (the stand-in page, or a real front-end build).
@@ -150,6 +158,7 @@ TEST(EmbeddedTable, ServesItsStartPageAndDecodesEveryEntry) {
     EXPECT_TRUE(checkRgbaIcon(embeddedWindowIcon()));
     EXPECT_EQ(embeddedWindowIcon().width, 256u);
     EXPECT_EQ(embeddedTrayIcon().width, 1024u);
+    EXPECT_EQ(embeddedTrayIcon().rgba.size(), 4194304u);
 }
 
 } // namespace
