@@ -4,11 +4,139 @@
 #include "host/bridge/invoke_reply.h"
 #include "host/platform_api/main_thread.h"
 
+#include <cmath>
+#include <cstring>
+#include <optional>
+
 namespace host::bridge {
 
-void respond(platform_api::WindowHandle const& window, Outcome const& outcome, std::uint64_t callback, std::uint64_t error) {
+namespace {
+
+// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF), the rule
+// of the reply writer, eight bytes at a time while they are ASCII.
+bool isWellFormedUtf8(std::string const& text) {
+    auto const* bytes = reinterpret_cast<unsigned char const*>(text.data());
+    std::size_t const size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        if (i + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        unsigned char const lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + length > size || bytes[i + 1] < low || bytes[i + 1] > high)
+            return false;
+        for (std::size_t k = 2; k < length; ++k) {
+            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF)
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// The reply for `outcome` as a value, when it has such a form; otherwise the reply goes as a script. The
+// forms give the page exactly the value that the reply script's literal would: a string as it is (one
+// with a NUL character goes as a script, a window takes none), a number as the double that its decimal
+// text reads as, a non-finite number as null (the writer's text for it), and an object or array whose
+// text the script would read with JSON.parse as that text. A smaller object or array is a literal in
+// the script, whose "__proto__" keys set prototypes; it goes as a script.
+std::optional<platform_api::PageReply> pageReplyOf(Outcome&& outcome, std::uint64_t callback, std::uint64_t error) {
+    using Form = platform_api::PageReply::Form;
+    platform_api::PageReply reply;
+    reply.id = std::to_string(outcome.kind == Outcome::Kind::Resolved ? callback : error);
+    auto& value = outcome.value;
+    switch (value.type()) {
+    case nlohmann::json::value_t::string: {
+        auto& text = value.get_ref<std::string&>();
+        if (text.find('\0') != std::string::npos || !isWellFormedUtf8(text))
+            return std::nullopt;
+        reply.form = Form::Text;
+        reply.text = std::move(text);
+        return reply;
+    }
+    case nlohmann::json::value_t::null:
+        reply.form = Form::Null;
+        return reply;
+    case nlohmann::json::value_t::boolean:
+        reply.form = value.get<bool>() ? Form::True : Form::False;
+        return reply;
+    case nlohmann::json::value_t::number_integer:
+        reply.form = Form::Number;
+        reply.number = static_cast<double>(value.get<std::int64_t>());
+        return reply;
+    case nlohmann::json::value_t::number_unsigned:
+        reply.form = Form::Number;
+        reply.number = static_cast<double>(value.get<std::uint64_t>());
+        return reply;
+    case nlohmann::json::value_t::number_float: {
+        double const number = value.get<double>();
+        reply.form = std::isfinite(number) ? Form::Number : Form::Null;
+        reply.number = number;
+        return reply;
+    }
+    case nlohmann::json::value_t::object:
+    case nlohmann::json::value_t::array: {
+        std::string json;
+        try {
+            json = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+        } catch (nlohmann::json::exception const&) {
+            return std::nullopt;
+        }
+        if (json.size() <= kJsonParseThreshold || json.size() >= kMaxEscapedLength)
+            return std::nullopt;
+        reply.form = Form::JsonText;
+        reply.text = std::move(json);
+        return reply;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+void respond(platform_api::WindowHandle const& window, Outcome outcome, std::uint64_t callback, std::uint64_t error) {
     if (!window)
         return;
+    if (window->takesReplies()) {
+        if (auto reply = pageReplyOf(std::move(outcome), callback, error)) {
+            if (platform_api::isMainThread()) {
+                window->deliverReply(std::move(*reply));
+                return;
+            }
+            platform_api::postToMainThread(
+                [window, reply = std::move(*reply)]() mutable { window->deliverReply(std::move(reply)); });
+            return;
+        }
+    }
     respondWithScript(window, makeInvokeReply(outcome, callback, error));
 }
 

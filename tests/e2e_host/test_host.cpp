@@ -200,9 +200,21 @@ int pageScenario(std::string const& page, assets::RgbaIcon icon) {
 
 // The host's own start, with the app origin served from the fixtures instead of the embedded front end.
 // Pages report through "/__report/" requests (see serveFixture).
+// KELSOR_TEST_WINDOW_SIZE ("1280x800") sets window "main"'s size, as the bridge benchmark asks.
 int hostPageScenario(std::string const& page) {
     reportLoads();
-    startHost(StartInputs{gtk::linuxPlatform(), gtk::linuxPlatform().randomSource(), [page] { return configurationWithPage(page); }, serveFixture});
+    startHost(StartInputs{gtk::linuxPlatform(), gtk::linuxPlatform().randomSource(),
+                          [page] {
+                              auto configuration = configurationWithPage(page);
+                              if (char const* size = std::getenv("KELSOR_TEST_WINDOW_SIZE")) {
+                                  char* rest = nullptr;
+                                  configuration.windows.front().width = std::strtod(size, &rest);
+                                  if (rest && *rest == 'x')
+                                      configuration.windows.front().height = std::strtod(rest + 1, nullptr);
+                              }
+                              return configuration;
+                          },
+                          serveFixture});
     return kFatalExitCode;
 }
 
@@ -210,7 +222,7 @@ int hostPageScenario(std::string const& page) {
 // it ("message\t<label>\t<address>\t<text>"), every call that reaches the command handler ("invoke <cmd>
 // <arguments>") and every built-in module call ("module <name> <arguments>"). The command "echo" resolves
 // with its arguments, "hold" is kept until the page posts the text "release" and is then resolved with
-// "late"; every other command goes to the host's own handler. The stand-in modules resolve with null,
+// "late"; "echo-value" resolves and "refuse-value" rejects with the argument `value`; every other command goes to the host's own handler. The stand-in modules resolve with null,
 // and the permission query with true. For the round-trip benchmark (`quiet`), only texts beginning
 // "result " and "done" are reported, "quiet" resolves with null, and the raw text "raw-ping" is answered
 // by evaluating window.__rawPong() without the bridge ("raw-ping-distinct" with a script text of its own
@@ -224,6 +236,10 @@ int bridgeScenario(std::string const& page, bool quiet) {
         report("invoke " + call.command + " " + call.arguments.dump());
         if (call.command == "echo")
             bridge::settle(call, bridge::Outcome::resolved(call.arguments));
+        else if (call.command == "echo-value")
+            bridge::settle(call, bridge::Outcome::resolved(call.arguments.value("value", nlohmann::json())));
+        else if (call.command == "refuse-value")
+            bridge::settle(call, bridge::Outcome::rejected(call.arguments.value("value", nlohmann::json())));
         else if (call.command == "hold")
             held.push_back(std::move(call));
         else

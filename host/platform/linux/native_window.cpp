@@ -2,6 +2,7 @@
 #include "host/platform/linux/native_window.h"
 
 #include "host/bridge/document_poster.h"
+#include "host/bridge/invoke_reply.h"
 #include "host/platform/linux/engine_hooks.h"
 #include "host/platform/linux/web_view_setup.h"
 #include "host/platform_api/web_view_messages.h"
@@ -77,6 +78,94 @@ struct NativeWindowSignals {
 };
 
 namespace {
+
+// The function that delivers a batch of replies: for each, in order, what the reply script does, with
+// the same lookups of the window's properties and of `console` and `JSON` in the same order. `count`
+// replies; `ids`, `kinds` and `values` hold, under the keys "0", "1", ..., the decimal identifier, the
+// form (0 the value as it is, 1 null, 2 true, 3 false, 4 JSON.parse of the text) and, for forms 0 and 4,
+// the value. An exception that the reply script would leave uncaught is reported as uncaught ones are,
+// and the next reply still goes. The text never changes, so the engine compiles it once.
+std::string const& replyBatchFunction() {
+    static std::string const body = [] {
+        std::string const warningStart =
+            std::string(bridge::kBridgeConsoleTag) + " Couldn't find callback id ";
+        std::string const warningEnd = std::string(" in window. This happens when the app is reloaded while ") +
+                                       bridge::kNativeSideName + " is running an asynchronous operation.";
+        return std::string(R"JS(for (let i = 0; i < count; i += 1) {
+  const name = "_" + ids[i];
+  const kind = kinds[i];
+  try {
+    if (window[name]) {
+      window[name](kind === 0 ? values[i] : kind === 1 ? null : kind === 2 ? true :
+                   kind === 3 ? false : JSON.parse(values[i]));
+    } else {
+      console.warn(")JS") + warningStart + "\" + ids[i] + \"" + warningEnd + R"JS(");
+    }
+  } catch (exception) {
+    try {
+      reportError(exception);
+    } catch (ignored) {
+    }
+  }
+}
+)JS";
+    }();
+    return body;
+}
+
+// A string value that keeps `text` alive and reads it in place: the reply's bytes are not copied on the
+// way to the engine. `text` must be well-formed UTF-8 without a NUL character.
+GVariant* stringVariant(std::string&& text) {
+    auto* owned = new std::string(std::move(text));
+    return g_variant_new_from_data(G_VARIANT_TYPE_STRING, owned->c_str(), owned->size() + 1, TRUE,
+                                   [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
+}
+
+// The arguments of replyBatchFunction for `replies`.
+GVariant* replyBatchArguments(std::vector<platform_api::PageReply>& replies) {
+    using Form = platform_api::PageReply::Form;
+    GVariantBuilder ids;
+    GVariantBuilder kinds;
+    GVariantBuilder values;
+    g_variant_builder_init(&ids, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_init(&kinds, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_init(&values, G_VARIANT_TYPE_VARDICT);
+    for (std::size_t index = 0; index < replies.size(); ++index) {
+        auto& reply = replies[index];
+        std::string const key = std::to_string(index);
+        g_variant_builder_add(&ids, "{sv}", key.c_str(), g_variant_new_string(reply.id.c_str()));
+        int kind = 0;
+        switch (reply.form) {
+        case Form::Text:
+            g_variant_builder_add(&values, "{sv}", key.c_str(), stringVariant(std::move(reply.text)));
+            break;
+        case Form::Number:
+            g_variant_builder_add(&values, "{sv}", key.c_str(), g_variant_new_double(reply.number));
+            break;
+        case Form::Null:
+            kind = 1;
+            break;
+        case Form::True:
+            kind = 2;
+            break;
+        case Form::False:
+            kind = 3;
+            break;
+        case Form::JsonText:
+            kind = 4;
+            g_variant_builder_add(&values, "{sv}", key.c_str(), stringVariant(std::move(reply.text)));
+            break;
+        }
+        g_variant_builder_add(&kinds, "{sv}", key.c_str(), g_variant_new_int32(kind));
+    }
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&arguments, "{sv}", "count", g_variant_new_double(static_cast<double>(replies.size())));
+    g_variant_builder_add(&arguments, "{sv}", "ids", g_variant_builder_end(&ids));
+    g_variant_builder_add(&arguments, "{sv}", "kinds", g_variant_builder_end(&kinds));
+    g_variant_builder_add(&arguments, "{sv}", "values", g_variant_builder_end(&values));
+    return g_variant_builder_end(&arguments);
+}
 
 int pixels(double logical) {
     return static_cast<int>(std::lround(logical));
@@ -175,6 +264,8 @@ Result<std::shared_ptr<NativeWindow>> NativeWindow::create(config::WindowSetting
 NativeWindow::NativeWindow(std::string label, GtkWindow* window) : m_label(std::move(label)), m_window(window) {}
 
 NativeWindow::~NativeWindow() {
+    if (m_replySource)
+        g_source_remove(m_replySource);
     if (m_contentManager)
         g_signal_handlers_disconnect_by_data(m_contentManager.get(), this);
     if (m_webView)
@@ -191,9 +282,43 @@ std::string NativeWindow::currentUrl() const {
     return m_webView ? m_documentUrl : std::string();
 }
 
+void NativeWindow::deliverReply(platform_api::PageReply reply) {
+    if (!m_webView)
+        return;
+    m_queuedReplies.push_back(std::move(reply));
+    if (m_replySource)
+        return;
+    // Once the events ready now are handled, so that the replies they settle go together; before
+    // drawing.
+    m_replySource = g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE,
+        [](gpointer data) -> gboolean {
+            auto* self = static_cast<NativeWindow*>(data);
+            self->m_replySource = 0;
+            self->deliverQueuedReplies();
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+}
+
+void NativeWindow::deliverQueuedReplies() {
+    if (m_queuedReplies.empty())
+        return;
+    std::vector<platform_api::PageReply> replies;
+    replies.swap(m_queuedReplies);
+    if (!m_webView)
+        return;
+    std::string const& body = replyBatchFunction();
+    // No callback: as for a script, the result is not wanted.
+    webkit_web_view_call_async_javascript_function(m_webView, body.data(), static_cast<gssize>(body.size()),
+                                                   replyBatchArguments(replies), nullptr, nullptr, nullptr,
+                                                   nullptr, nullptr);
+}
+
 void NativeWindow::evaluateScript(std::string const& script) {
     if (!m_webView)
         return;
+    deliverQueuedReplies();
     // No callback: the result, and whether the script threw, are not wanted.
     webkit_web_view_evaluate_javascript(m_webView, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);

@@ -37,7 +37,12 @@ class NativeWindow final : public platform::PlatformWindow, public std::enable_s
     // The address of the document that posted the text being handled, as the web process extension read
     // it from that document; between texts, that of the last document that posted.
     std::string currentUrl() const override;
+    // Evaluates `script` after every reply handed over before it.
     void evaluateScript(std::string const& script) override;
+    bool takesReplies() const override { return true; }
+    // Queues the reply; the replies queued in one turn of the main loop reach the page in one call of a
+    // function the engine compiles once (see native_window.cpp), in the order they were handed over.
+    void deliverReply(platform_api::PageReply reply) override;
 
     // Puts a web view of `context` into the window, filling its client area, with `startupScripts` run at
     // the start of every document in every frame, in order. Then shows the window as its settings say.
@@ -58,6 +63,9 @@ class NativeWindow final : public platform::PlatformWindow, public std::enable_s
   private:
     NativeWindow(std::string label, GtkWindow* window);
 
+    // Hands the queued replies to the engine.
+    void deliverQueuedReplies();
+
     // The signal trampolines, defined beside the code that connects them.
     friend struct NativeWindowSignals;
 
@@ -70,6 +78,8 @@ class NativeWindow final : public platform::PlatformWindow, public std::enable_s
     MessageHandler m_messageHandler;
     std::string m_documentUrl;
     DestroyHandler m_destroyHandler;
+    std::vector<platform_api::PageReply> m_queuedReplies;
+    guint m_replySource = 0;
     bool m_visible = true;
     bool m_focus = true;
 };
