@@ -19,6 +19,11 @@
 namespace host::gtk {
 
 class NativeWindow final : public platform_api::Window, public std::enable_shared_from_this<NativeWindow> {
+    // Only create() makes a window: std::make_shared needs a public constructor, this key keeps it to create().
+    struct CreateKey {
+        explicit CreateKey() = default;
+    };
+
   public:
     // Takes each text the page posted, with this window's handle.
     using MessageHandler = std::function<void(platform_api::WindowHandle const& window, std::string const& text)>;
@@ -30,6 +35,7 @@ class NativeWindow final : public platform_api::Window, public std::enable_share
     // (InvalidInput) and no window is left behind. The window is not shown yet. Main thread.
     static Result<std::shared_ptr<NativeWindow>> create(config::WindowSettings const& settings,
                                                         assets::RgbaIcon const& icon);
+    NativeWindow(CreateKey, std::string label, GtkWindow* window);
     ~NativeWindow() override;
 
     NativeWindow(NativeWindow const&) = delete;
@@ -58,8 +64,6 @@ class NativeWindow final : public platform_api::Window, public std::enable_share
     WebKitWebView* webView() const { return m_webView; }
 
   private:
-    NativeWindow(std::string label, GtkWindow* window);
-
     // The signal trampolines, defined beside the code that connects them.
     friend struct NativeWindowSignals;
 
