@@ -124,16 +124,18 @@ void UniqueFd::reset(int fd) {
     m_fd = fd;
 }
 
+bool UniqueFd::close() {
+    return ::close(release()) == 0;
+}
+
 bool kernelOpensWithoutLinks() {
     int state = g_openat2.load();
     if (state == 0) {
         open_how how{};
         how.flags = O_PATH | O_CLOEXEC;
         how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-        int const fd = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, "/", &how, sizeof how));
-        state = fd >= 0 ? 1 : -1;
-        if (fd >= 0)
-            ::close(fd);
+        UniqueFd const root(static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, "/", &how, sizeof how)));
+        state = root ? 1 : -1;
         g_openat2.store(state);
     }
     return state > 0;

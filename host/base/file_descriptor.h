@@ -42,6 +42,9 @@ class UniqueFd {
     int release() { return std::exchange(m_fd, -1); }
     // Closes the descriptor held (keeping errno as it was) and takes `fd` instead.
     void reset(int fd = -1);
+    // Closes the descriptor now and tells whether the system took it without an error (a write's last
+    // error may show only here); errno says why when it did not. Holds nothing afterwards either way.
+    [[nodiscard]] bool close();
 
   private:
     int m_fd = -1;
