@@ -261,7 +261,7 @@ namespace {
 // which must be at most `limit`.
 struct FilledBuffer {
     MallocBuffer bytes;
-    int error = 0;        // errno of a failing read, ENOMEM
+    int error = 0;          // errno of a failing read, ENOMEM
     bool overLimit = false; // an unsized file had more than `limit` bytes
 };
 
@@ -275,8 +275,9 @@ FilledBuffer readOpenFile(int fd, std::uint64_t reported, std::uint64_t limit) {
         result.error = ENOMEM;
         return result;
     }
-    MallocBuffer buffer = MallocBuffer::allocate(
-        reported ? static_cast<std::size_t>(reported) : std::min<std::size_t>(kFirstBlock, static_cast<std::size_t>(wanted)));
+    MallocBuffer buffer =
+        MallocBuffer::allocate(reported ? static_cast<std::size_t>(reported)
+                                        : std::min<std::size_t>(kFirstBlock, static_cast<std::size_t>(wanted)));
     if (!buffer.data()) {
         result.error = ENOMEM;
         return result;

@@ -170,7 +170,8 @@ Result<std::shared_ptr<NativeWindow>> NativeWindow::create(config::WindowSetting
     return native;
 }
 
-NativeWindow::NativeWindow(CreateKey, std::string label, GtkWindow* window) : m_label(std::move(label)), m_window(window) {}
+NativeWindow::NativeWindow(CreateKey, std::string label, GtkWindow* window)
+    : m_label(std::move(label)), m_window(window) {}
 
 NativeWindow::~NativeWindow() {
     if (m_contentManager)

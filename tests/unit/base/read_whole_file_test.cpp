@@ -30,7 +30,8 @@ TEST(ReadWholeFile, ReadsEveryByteOfAFileOrALinkToIt) {
         std::string content;
     };
     // 200 KiB: more than one read of the kernel's, and more than the first block of an unsized read.
-    Case const cases[] = {{"empty", ""}, {"text.txt", std::string("a\0b\xc3\xa9\n", 6)}, {"large.bin", patterned(200 * 1024)}};
+    Case const cases[] = {
+        {"empty", ""}, {"text.txt", std::string("a\0b\xc3\xa9\n", 6)}, {"large.bin", patterned(200 * 1024)}};
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::path const path = scratch.file(c.name, c.content);
@@ -79,7 +80,8 @@ TEST(ReadWholeFile, FailsWithTheSystemsTextOrTheRefusal) {
         {folder, kNoReadLimit, ErrorKind::Io, "failed to read `" + folder.string() + "`: Is a directory (os error 21)"},
         // Refused at once: the open does not wait for a writer.
         {fifo, kNoReadLimit, ErrorKind::Io, "failed to read `" + fifo.string() + "`: not a regular file (a FIFO)"},
-        {"/dev/null", kNoReadLimit, ErrorKind::Io, "failed to read `/dev/null`: not a regular file (a character device)"},
+        {"/dev/null", kNoReadLimit, ErrorKind::Io,
+         "failed to read `/dev/null`: not a regular file (a character device)"},
         {sized, 9, ErrorKind::Io,
          "failed to read `" + sized.string() + "`: the file has 10 bytes, more than the limit of 9 bytes"},
     };
