@@ -14,7 +14,8 @@ file(GLOB HOST_EMBED_TOOL_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}
 list(FILTER HOST_EMBED_TOOL_SOURCES EXCLUDE REGEX "/main\\.cpp$")
 add_library(host_embed_tool STATIC ${HOST_EMBED_TOOL_SOURCES})
 target_include_directories(host_embed_tool PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
-target_link_libraries(host_embed_tool PUBLIC PkgConfig::BROTLI PNG::PNG OpenSSL::Crypto Threads::Threads)
+# The core for its file reading (host/base).
+target_link_libraries(host_embed_tool PUBLIC host_core PkgConfig::BROTLI PNG::PNG OpenSSL::Crypto Threads::Threads)
 
 add_executable(embed_assets "${CMAKE_CURRENT_SOURCE_DIR}/tools/embed_assets/main.cpp")
 target_link_libraries(embed_assets PRIVATE host_embed_tool)

@@ -56,11 +56,11 @@ MallocBuffer asPageText(MallocBuffer body) {
     if (validUtf8Prefix(bytes) == bytes.size())
         return body;
     std::string const text = toValidUtf8(bytes);
-    void* block = std::malloc(text.size() == 0 ? 1 : text.size());
-    if (block == nullptr)
+    MallocBuffer block = MallocBuffer::allocate(text.size());
+    if (block.data() == nullptr)
         return body;
-    std::memcpy(block, text.data(), text.size());
-    return MallocBuffer(block, text.size());
+    std::memcpy(block.data(), text.data(), text.size());
+    return block;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace host {
@@ -123,16 +124,18 @@ void UniqueFd::reset(int fd) {
     m_fd = fd;
 }
 
+bool UniqueFd::close() {
+    return ::close(release()) == 0;
+}
+
 bool kernelOpensWithoutLinks() {
     int state = g_openat2.load();
     if (state == 0) {
         open_how how{};
         how.flags = O_PATH | O_CLOEXEC;
         how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-        int const fd = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, "/", &how, sizeof how));
-        state = fd >= 0 ? 1 : -1;
-        if (fd >= 0)
-            ::close(fd);
+        UniqueFd const root(static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, "/", &how, sizeof how)));
+        state = root ? 1 : -1;
         g_openat2.store(state);
     }
     return state > 0;
@@ -251,6 +254,70 @@ CheckedFile openRegularFile(std::string const& path, std::uint64_t limit) {
     return checked;
 }
 
+namespace {
+
+// The bytes of the open file `fd` from its current offset: `reported` of them (the size the file
+// reported; fewer when it shrank meanwhile), or, when it reported 0, as many as come before its end,
+// which must be at most `limit`.
+struct FilledBuffer {
+    MallocBuffer bytes;
+    int error = 0;          // errno of a failing read, ENOMEM
+    bool overLimit = false; // an unsized file had more than `limit` bytes
+};
+
+FilledBuffer readOpenFile(int fd, std::uint64_t reported, std::uint64_t limit) {
+    FilledBuffer result;
+    constexpr std::size_t kFirstBlock = 64 * 1024;
+    std::uint64_t const most = reported ? reported : limit;
+    // An unsized file gets one byte more than its limit, so that a longer one is seen.
+    std::uint64_t const wanted = reported ? reported : (limit == kNoReadLimit ? limit : limit + 1);
+    if (wanted > std::numeric_limits<std::size_t>::max()) {
+        result.error = ENOMEM;
+        return result;
+    }
+    MallocBuffer buffer =
+        MallocBuffer::allocate(reported ? static_cast<std::size_t>(reported)
+                                        : std::min<std::size_t>(kFirstBlock, static_cast<std::size_t>(wanted)));
+    if (!buffer.data()) {
+        result.error = ENOMEM;
+        return result;
+    }
+    std::size_t filled = 0;
+    while (filled < wanted) {
+        if (filled == buffer.size()) {
+            // Only an unsized file gets here: its block doubles, up to the byte past its limit.
+            std::size_t const grown = static_cast<std::size_t>(
+                std::min<std::uint64_t>(wanted, std::max<std::uint64_t>(buffer.size() * 2, kFirstBlock)));
+            if (!buffer.resize(grown)) {
+                result.error = ENOMEM;
+                return result;
+            }
+        }
+        ssize_t const count = ::read(fd, buffer.data() + filled, buffer.size() - filled);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            result.error = errno;
+            return result;
+        }
+        if (count == 0)
+            break; // the end (a sized file that shrank meanwhile)
+        filled += static_cast<std::size_t>(count);
+    }
+    if (filled > most) {
+        result.overLimit = true;
+        return result;
+    }
+    if (filled != buffer.size() && !buffer.resize(filled)) {
+        result.error = ENOMEM;
+        return result;
+    }
+    result.bytes = std::move(buffer);
+    return result;
+}
+
+} // namespace
+
 BoundedRead readRegularFile(std::string const& path, std::uint64_t limit) {
     CheckedFile checked = openRegularFile(path, limit);
     BoundedRead read;
@@ -260,27 +327,48 @@ BoundedRead readRegularFile(std::string const& path, std::uint64_t limit) {
     read.mode = checked.mode;
     if (!checked.file || read.size == 0)
         return read;
-    auto* data = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(read.size)));
-    if (!data) {
-        read.error = ENOMEM;
-        return read;
-    }
-    MallocBuffer buffer(data, static_cast<std::size_t>(read.size));
-    std::size_t filled = 0;
-    while (filled < buffer.size()) {
-        ssize_t const count = ::read(checked.file.get(), data + filled, buffer.size() - filled);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            read.error = errno;
-            return read;
-        }
-        if (count == 0)
-            break; // the file shrank meanwhile
-        filled += static_cast<std::size_t>(count);
-    }
-    read.bytes = MallocBuffer(buffer.release(), filled);
+    FilledBuffer filled = readOpenFile(checked.file.get(), read.size, limit);
+    read.error = filled.error;
+    read.bytes = std::move(filled.bytes);
     return read;
+}
+
+namespace {
+
+Error readWholeFailure(std::filesystem::path const& path, std::string const& reason, ErrorKind kind = ErrorKind::Io) {
+    return makeError(kind, "failed to read `" + path.string() + "`: " + reason);
+}
+
+Error readWholeFailure(std::filesystem::path const& path, int code) {
+    return readWholeFailure(path, std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")",
+                            code == ENOENT ? ErrorKind::NotFound : ErrorKind::Io);
+}
+
+} // namespace
+
+Result<MallocBuffer> readWholeFile(std::filesystem::path const& path, std::uint64_t limit) {
+    // O_NONBLOCK: a FIFO is opened without waiting for a writer, and then refused.
+    UniqueFd const file(
+        retryOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); }));
+    if (!file)
+        return readWholeFailure(path, errno);
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0)
+        return readWholeFailure(path, errno);
+    if (S_ISDIR(status.st_mode))
+        return readWholeFailure(path, EISDIR);
+    if (!S_ISREG(status.st_mode))
+        return readWholeFailure(path, std::string("not a regular file (a ") + fileTypeName(status.st_mode) + ")");
+    auto const size = static_cast<std::uint64_t>(status.st_size);
+    std::string const limitText = "more than the limit of " + std::to_string(limit) + " bytes";
+    if (size > limit)
+        return readWholeFailure(path, "the file has " + std::to_string(size) + " bytes, " + limitText);
+    FilledBuffer filled = readOpenFile(file.get(), size, limit);
+    if (filled.overLimit)
+        return readWholeFailure(path, "the file has " + limitText);
+    if (filled.error)
+        return readWholeFailure(path, filled.error);
+    return std::move(filled.bytes);
 }
 
 } // namespace host

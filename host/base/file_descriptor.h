@@ -8,11 +8,14 @@
 #pragma once
 
 #include "host/base/malloc_buffer.h"
+#include "host/base/result.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -39,6 +42,9 @@ class UniqueFd {
     int release() { return std::exchange(m_fd, -1); }
     // Closes the descriptor held (keeping errno as it was) and takes `fd` instead.
     void reset(int fd = -1);
+    // Closes the descriptor now and tells whether the system took it without an error (a write's last
+    // error may show only here); errno says why when it did not. Holds nothing afterwards either way.
+    [[nodiscard]] bool close();
 
   private:
     int m_fd = -1;
@@ -104,5 +110,20 @@ CheckedFile openRegularFile(std::string const& path, std::uint64_t limit);
 // before anything is read. Reads only as many bytes as the file reported when it was opened, so a file
 // that grows meanwhile cannot take more memory than that. Any thread.
 BoundedRead readRegularFile(std::string const& path, std::uint64_t limit);
+
+constexpr std::uint64_t kNoReadLimit = std::numeric_limits<std::uint64_t>::max();
+
+// Reads the whole file at `path`, a path the host or its build names itself (it may be relative and pass
+// through symbolic links), at most `limit` bytes. A file that reports its size is read up to that size
+// (one that grows meanwhile takes no more memory); one that reports 0 (a kernel file such as
+// /proc/self/cmdline) is read to its end. Never blocks on a FIFO. Fails with one of
+//
+//     failed to read `<path>`: No such file or directory (os error 2)     (NotFound; other codes: Io)
+//     failed to read `<path>`: Is a directory (os error 21)
+//     failed to read `<path>`: not a regular file (a FIFO)
+//     failed to read `<path>`: the file has 70000 bytes, more than the limit of 65536 bytes
+//
+// Any thread.
+Result<MallocBuffer> readWholeFile(std::filesystem::path const& path, std::uint64_t limit = kNoReadLimit);
 
 } // namespace host

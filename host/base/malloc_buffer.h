@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 
 namespace host {
@@ -27,10 +28,29 @@ public:
     MallocBuffer& operator=(MallocBuffer const&) = delete;
     ~MallocBuffer() { std::free(m_data); }
 
+    // A block of `size` bytes whose contents are not set yet, or an empty buffer when there is no memory.
+    static MallocBuffer allocate(std::size_t size) {
+        void* data = std::malloc(size == 0 ? 1 : size);
+        return data ? MallocBuffer(data, size) : MallocBuffer();
+    }
+
+    // Makes the block `size` bytes long with realloc, keeping the bytes that fit; false, with the block as
+    // it was, when there is no memory for it.
+    [[nodiscard]] bool resize(std::size_t size) {
+        void* data = std::realloc(m_data, size == 0 ? 1 : size);
+        if (!data)
+            return false;
+        m_data = static_cast<unsigned char*>(data);
+        m_size = size;
+        return true;
+    }
+
     unsigned char* data() { return m_data; }
     unsigned char const* data() const { return m_data; }
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
+    // The bytes as characters (a text, a hash's input).
+    std::string_view view() const { return {reinterpret_cast<char const*>(m_data), m_size}; }
 
     // Gives up ownership; the caller frees the block with std::free.
     unsigned char* release() {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <system_error>
 
 namespace host::modules {
@@ -214,7 +215,7 @@ Result<void> writeWhole(fs::path const& given, std::string const& form, std::vec
         return failure("write file", given, errno);
     if (auto written = writeAll(file->fd.get(), bytes.data(), bytes.size(), "write file", given); !written)
         return written;
-    if (::close(file->fd.release()) != 0)
+    if (!file->fd.close())
         return failure("write file", given, errno);
     return {};
 }
@@ -251,28 +252,32 @@ Result<void> copyWhole(fs::path const& source, std::string const& sourceForm, fs
             return written;
         left -= static_cast<std::uint64_t>(count);
     }
-    if (::close(to->fd.release()) != 0)
+    if (!to->fd.close())
         return failure("copy file", destination, errno);
     return {};
 }
 
 // The names in the folder `folder` (without "." and ".."), sorted; fails with errno.
 Result<std::vector<std::string>> namesIn(int folder, int& code) {
-    int const own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (own < 0) {
+    UniqueFd own(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!own) {
         code = errno;
         return makeError(ErrorKind::Io, "");
     }
-    DIR* directory = ::fdopendir(own);
+    // The stream takes the descriptor over once it is made.
+    struct CloseFolder {
+        void operator()(DIR* stream) const { ::closedir(stream); }
+    };
+    std::unique_ptr<DIR, CloseFolder> const directory(::fdopendir(own.get()));
     if (!directory) {
         code = errno;
-        ::close(own);
         return makeError(ErrorKind::Io, "");
     }
+    own.release();
     std::vector<std::string> names;
     while (true) {
         errno = 0;
-        dirent const* entry = ::readdir(directory);
+        dirent const* entry = ::readdir(directory.get());
         if (!entry)
             break;
         std::string_view const name = entry->d_name;
@@ -280,7 +285,6 @@ Result<std::vector<std::string>> namesIn(int folder, int& code) {
             names.emplace_back(name);
     }
     code = errno;
-    ::closedir(directory);
     if (code != 0)
         return makeError(ErrorKind::Io, "");
     std::sort(names.begin(), names.end());

@@ -1,13 +1,13 @@
 // The real exit and relaunch of the host process.
 #include "host/modules/process_control.h"
 
+#include "host/base/file_descriptor.h"
 #include "host/modules/program_starter.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host::modules {
@@ -20,15 +20,15 @@ void exitProcess(int code) {
 }
 
 std::vector<std::string> ownArguments() {
-    std::ifstream file("/proc/self/cmdline", std::ios::binary);
-    std::string const text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto const read = readWholeFile("/proc/self/cmdline");
+    std::string_view const text = read ? read->view() : std::string_view();
     std::vector<std::string> arguments;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\0', start);
         if (end == std::string::npos)
             end = text.size();
-        arguments.push_back(text.substr(start, end - start));
+        arguments.emplace_back(text.substr(start, end - start));
         start = end + 1;
     }
     return arguments;

@@ -1,10 +1,11 @@
 // Walking the front-end folder and the file helpers of the generator.
 #include "tools/embed_assets/front_end_files.h"
 
+#include "host/base/file_descriptor.h"
+
 #include <algorithm>
 #include <atomic>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 #include <unistd.h>
 
@@ -31,18 +32,8 @@ Result<std::vector<FrontEndFile>> listFrontEndFiles(std::filesystem::path const&
     return files;
 }
 
-Result<std::string> readWholeFile(std::filesystem::path const& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return makeError(ErrorKind::Io, "cannot open " + path.string());
-    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
-        return makeError(ErrorKind::Io, "cannot read " + path.string());
-    return content;
-}
-
 Result<void> writeFileIfChanged(std::filesystem::path const& path, std::string const& content) {
-    if (auto existing = readWholeFile(path); existing && *existing == content)
+    if (auto existing = readWholeFile(path); existing && existing->view() == content)
         return {};
     // A name of this process and call alone: the generators of two tables may write side by side.
     static std::atomic<unsigned> counter{0};

@@ -19,9 +19,6 @@ struct FrontEndFile {
 // Fails (Io) when the folder cannot be read.
 [[nodiscard]] Result<std::vector<FrontEndFile>> listFrontEndFiles(std::filesystem::path const& folder);
 
-// Returns the whole content of `path`, or an Io error naming it.
-[[nodiscard]] Result<std::string> readWholeFile(std::filesystem::path const& path);
-
 // Writes `content` to `path` unless the file already holds exactly that, so that the build tool sees an
 // unchanged output as up to date. Writes through a temporary file and a rename.
 [[nodiscard]] Result<void> writeFileIfChanged(std::filesystem::path const& path, std::string const& content);

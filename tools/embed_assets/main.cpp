@@ -4,6 +4,7 @@
 //
 //     embed_assets --frontend DIR --icons DIR --output-dir DIR --cache-dir DIR --name NAME
 //                  --namespace host::assets --symbol-prefix kelsor_assets [--public-header H] [--jobs N]
+#include "host/base/file_descriptor.h"
 #include "tools/embed_assets/digest.h"
 #include "tools/embed_assets/front_end_files.h"
 #include "tools/embed_assets/icon_decoding.h"
@@ -86,7 +87,7 @@ Result<TableIcon> embedIcon(std::filesystem::path const& file, Result<RgbaImage>
     auto bytes = readWholeFile(file);
     if (!bytes)
         return bytes.error();
-    auto decoded = decode(*bytes);
+    auto decoded = decode(bytes->view());
     if (!decoded)
         return decoded.error();
     RgbaImage const& image = *decoded;
@@ -114,7 +115,7 @@ Result<void> run(Options const& options) {
 
     // Byte-identical files share one stream: the content hash names the stream.
     TableData data;
-    std::vector<std::string> contents;
+    std::vector<MallocBuffer> contents;
     std::vector<CompressionSettings> settingsOfStream;
     std::map<std::string, std::size_t> streamOfHash;
     for (auto const& file : *files) {
@@ -122,8 +123,8 @@ Result<void> run(Options const& options) {
         if (!content)
             return content.error();
         if (file.key.ends_with(".js"))
-            data.scriptHashes.push_back(cspScriptHash(*content));
-        std::string hash = sha256Hex(*content);
+            data.scriptHashes.push_back(cspScriptHash(content->view()));
+        std::string hash = sha256Hex(content->view());
         auto [found, added] = streamOfHash.try_emplace(hash, contents.size());
         if (added) {
             CompressionSettings const settings = compressionFor(file.key, content->size());

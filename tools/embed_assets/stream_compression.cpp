@@ -127,7 +127,7 @@ Result<std::size_t> compressMissing(std::vector<CompressionJob> jobs, unsigned t
     auto work = [&] {
         for (std::size_t index = next++; index < jobs.size(); index = next++) {
             auto const& job = jobs[index];
-            auto stream = compressStream(*job.content, job.settings);
+            auto stream = compressStream(job.content->view(), job.settings);
             Result<void> written = stream ? writeFileIfChanged(job.target, *stream) : Result<void>(stream.error());
             if (!written) {
                 std::lock_guard lock(failureLock);

@@ -2,6 +2,7 @@
 // a cache folder keyed by content hash and settings, and the missing ones compressed in parallel.
 #pragma once
 
+#include "host/base/malloc_buffer.h"
 #include "host/base/result.h"
 
 #include <cstddef>
@@ -33,7 +34,7 @@ struct CompressionSettings {
                                                      std::string_view contentHash, CompressionSettings settings);
 
 struct CompressionJob {
-    std::string const* content;
+    MallocBuffer const* content;
     CompressionSettings settings;
     std::filesystem::path target;
 };

@@ -11,6 +11,11 @@
 //
 //     g_autoptr(GError) error = nullptr;
 //     g_autoptr(GVariant) reply = g_dbus_connection_call_finish(connection, result, &error);
+//     if (!reply)
+//         return makeError(ErrorKind::System, errorText(error, "the bus did not answer"));
+//
+//   A GError is always held that way and always read through errorText, which gives the text the host's
+//   errors carry.
 //
 // - A C++ object handed to GLib as callback data leaves its std::unique_ptr at the call that hands it
 //   over (.release()), and GLib destroys it through destroyHanded (or destroyHandedClosure for a
@@ -20,6 +25,8 @@
 #include <glib-object.h>
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace host::gtk {
@@ -71,6 +78,15 @@ template <typename T> class GObjectPtr {
   private:
     T* m_object = nullptr;
 };
+
+// The text of a failed GLib call, as the host's errors carry it: the GError's message without the white
+// space that some services end it with, or `fallback` when the call set no GError.
+inline std::string errorText(GError const* error, std::string_view fallback) {
+    std::string text = error && error->message ? std::string(error->message) : std::string(fallback);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '\t'))
+        text.pop_back();
+    return text;
+}
 
 // The GDestroyNotify of a C++ object that was handed to GLib from a std::unique_ptr<T>.
 template <typename T> void destroyHanded(gpointer data) noexcept {

@@ -1,6 +1,8 @@
 // The main thread's event loop on GLib: posted tasks run from the default main context.
 #include "host/platform/linux/main_thread.h"
 
+#include "host/platform/linux/gobject_ptr.h"
+
 #include "host/platform_api/main_thread.h"
 
 #include <glib.h>
@@ -11,16 +13,18 @@ namespace host::gtk {
 
 namespace {
 
+using Task = std::function<void()>;
+
 gboolean runPostedTask(gpointer data) noexcept {
-    std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(data));
-    (*task)();
+    (*static_cast<Task*>(data))();
     return G_SOURCE_REMOVE;
 }
 
-void postToGlibLoop(std::function<void()> task) {
-    // Always queued, even on the main thread, so that posted tasks run in the order they were posted.
-    auto owned = std::make_unique<std::function<void()>>(std::move(task));
-    g_idle_add_full(G_PRIORITY_DEFAULT, runPostedTask, owned.release(), nullptr);
+void postToGlibLoop(Task task) {
+    // Always queued, even on the main thread, so that posted tasks run in the order they were posted. The
+    // source owns the task: it goes once run, or with the source when the loop never runs it.
+    auto owned = std::make_unique<Task>(std::move(task));
+    g_idle_add_full(G_PRIORITY_DEFAULT, runPostedTask, owned.release(), destroyHanded<Task>);
 }
 
 } // namespace

@@ -173,12 +173,10 @@ int pixels(double logical) {
 
 GObjectPtr<GdkPixbuf> pixbufOf(assets::RgbaIcon const& icon) {
     // A copy of our own: the context keeps its buffer, the pixbuf may outlive the window.
-    GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-    auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(
+    g_autoptr(GBytes) bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    return GObjectPtr<GdkPixbuf>::adopt(
         gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
                                   static_cast<int>(icon.height), static_cast<int>(icon.width) * 4));
-    g_bytes_unref(bytes);
-    return pixbuf;
 }
 
 void applySizes(GtkWindow* window, config::WindowSettings const& settings) {
@@ -246,7 +244,7 @@ Result<std::shared_ptr<NativeWindow>> NativeWindow::create(config::WindowSetting
     if (auto checked = assets::checkWindowIcon(icon); !checked)
         return checked.error();
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-    std::shared_ptr<NativeWindow> native(new NativeWindow(settings.label, window));
+    auto native = std::make_shared<NativeWindow>(CreateKey(), settings.label, window);
     native->m_visible = settings.visible;
     native->m_focus = settings.focus;
 
@@ -261,7 +259,8 @@ Result<std::shared_ptr<NativeWindow>> NativeWindow::create(config::WindowSetting
     return native;
 }
 
-NativeWindow::NativeWindow(std::string label, GtkWindow* window) : m_label(std::move(label)), m_window(window) {}
+NativeWindow::NativeWindow(CreateKey, std::string label, GtkWindow* window)
+    : m_label(std::move(label)), m_window(window) {}
 
 NativeWindow::~NativeWindow() {
     if (m_replySource)
@@ -328,11 +327,10 @@ void NativeWindow::attachWebView(WebKitWebContext* context, config::WindowSettin
                                  std::vector<std::string> const& startupScripts) {
     m_contentManager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     for (auto const& source : startupScripts) {
-        WebKitUserScript* script =
+        g_autoptr(WebKitUserScript) script =
             webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(m_contentManager.get(), script);
-        webkit_user_script_unref(script);
     }
 
     auto webSettings = makeWebViewSettings(settings.userAgent);

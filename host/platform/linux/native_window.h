@@ -21,6 +21,11 @@
 namespace host::gtk {
 
 class NativeWindow final : public platform::PlatformWindow, public std::enable_shared_from_this<NativeWindow> {
+    // Only create() makes a window: std::make_shared needs a public constructor, this key keeps it to create().
+    struct CreateKey {
+        explicit CreateKey() = default;
+    };
+
   public:
 
     // Makes the native window from `settings`: title, client size, size hints, position, flags and theme.
@@ -28,6 +33,7 @@ class NativeWindow final : public platform::PlatformWindow, public std::enable_s
     // (InvalidInput) and no window is left behind. The window is not shown yet. Main thread.
     static Result<std::shared_ptr<NativeWindow>> create(config::WindowSettings const& settings,
                                                         assets::RgbaIcon const& icon);
+    NativeWindow(CreateKey, std::string label, GtkWindow* window);
     ~NativeWindow() override;
 
     NativeWindow(NativeWindow const&) = delete;
@@ -61,8 +67,6 @@ class NativeWindow final : public platform::PlatformWindow, public std::enable_s
     WebKitWebView* webView() const { return m_webView; }
 
   private:
-    NativeWindow(std::string label, GtkWindow* window);
-
     // Hands the queued replies to the engine.
     void deliverQueuedReplies();
 

@@ -26,8 +26,11 @@ void onTitleChanged(GtkWindow* window, GParamSpec*, WebKitWebView* view) noexcep
 
 void openPopupWindow(WebKitWebContext* context, WebKitSettings* settings, std::string const& uri) {
     auto contentManager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                              contentManager.get(), "settings", settings, nullptr));
+    auto const owned = GObjectPtr<WebKitWebView>::adopt(
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                     contentManager.get(), "settings", settings, nullptr)));
+    WebKitWebView* view = owned.get();
+    // GTK's list of top-level windows owns the window until it is destroyed, and the window its view.
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), kDefaultPopupWidth, kDefaultPopupHeight);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));

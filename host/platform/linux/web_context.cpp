@@ -1,6 +1,7 @@
 // Making the shell's web context and answering the app scheme's requests from the asset server.
 #include "host/platform/linux/web_context.h"
 
+#include "host/base/file_descriptor.h"
 #include "host/platform/linux/web_view_setup.h"
 #include "host/platform_api/app_origin.h"
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -35,7 +37,7 @@ namespace {
 // by hundreds of MiB for a 1 GiB body), so the stream reads no more than it is asked for.
 struct FileStream {
     GInputStream parent;
-    int fd;
+    UniqueFd file; // made in fileStreamInit, ended in fileStreamFinalize
     guint64 offset;
     guint64 size;
 };
@@ -55,7 +57,7 @@ gssize fileStreamRead(GInputStream* stream, void* buffer, gsize count, GCancella
         return 0;
     ssize_t read;
     do
-        read = ::pread(self->fd, buffer, count, static_cast<off_t>(self->offset));
+        read = ::pread(self->file.get(), buffer, count, static_cast<off_t>(self->offset));
     while (read < 0 && errno == EINTR);
     if (read < 0) {
         int const code = errno;
@@ -68,16 +70,17 @@ gssize fileStreamRead(GInputStream* stream, void* buffer, gsize count, GCancella
 }
 
 gboolean fileStreamClose(GInputStream* stream, GCancellable*, GError**) {
-    auto* self = reinterpret_cast<FileStream*>(stream);
-    if (self->fd >= 0)
-        ::close(std::exchange(self->fd, -1));
+    reinterpret_cast<FileStream*>(stream)->file.reset();
     return TRUE;
 }
 
+// GObject gives the instance zeroed memory; its C++ member is made and ended here.
+void fileStreamInit(GTypeInstance* instance, gpointer) {
+    std::construct_at(&reinterpret_cast<FileStream*>(instance)->file);
+}
+
 void fileStreamFinalize(GObject* object) {
-    auto* self = reinterpret_cast<FileStream*>(object);
-    if (self->fd >= 0)
-        ::close(std::exchange(self->fd, -1));
+    std::destroy_at(&reinterpret_cast<FileStream*>(object)->file);
     g_fileStreamParent->finalize(object);
 }
 
@@ -91,29 +94,31 @@ void fileStreamInitClass(gpointer klass, gpointer) {
 GType fileStreamType() {
     static GType const type =
         g_type_register_static_simple(G_TYPE_INPUT_STREAM, "HostAssetFileStream", sizeof(FileStreamClass),
-                                      fileStreamInitClass, sizeof(FileStream), nullptr, GTypeFlags{});
+                                      fileStreamInitClass, sizeof(FileStream), fileStreamInit, GTypeFlags{});
     return type;
 }
 
 // Takes `body` over: the stream owns its descriptor from now on.
 GObjectPtr<GInputStream> makeFileStream(assets::FileBody body) {
     auto* stream = static_cast<FileStream*>(g_object_new(fileStreamType(), nullptr));
-    stream->fd = body.file.release();
+    stream->file = std::move(body.file);
     stream->offset = 0;
     stream->size = body.size;
     return GObjectPtr<GInputStream>::adopt(G_INPUT_STREAM(stream));
 }
 
-// The response's body in memory, as a stream; GLib frees the block with the allocator it came from.
+// The response's body in memory, as a stream; the block goes to GLib, which frees it with the allocator it
+// came from (an empty body's block stays with `body`).
 GObjectPtr<GInputStream> makeMemoryStream(MallocBuffer body) {
     std::size_t const size = body.size();
-    unsigned char* data = body.release();
-    GBytes* bytes = size ? g_bytes_new_with_free_func(data, size, std::free, data) : g_bytes_new(nullptr, 0);
-    if (!size)
-        std::free(data);
-    auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-    g_bytes_unref(bytes);
-    return stream;
+    g_autoptr(GBytes) bytes = nullptr;
+    if (size) {
+        unsigned char* data = body.release();
+        bytes = g_bytes_new_with_free_func(data, size, std::free, data);
+    } else {
+        bytes = g_bytes_new(nullptr, 0);
+    }
+    return GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
 }
 
 // Finishes `request` once: with the response's status, headers and body, or with the server's error.
@@ -121,9 +126,8 @@ GObjectPtr<GInputStream> makeMemoryStream(MallocBuffer body) {
 // more of it than the engine's read buffer.
 void finishRequest(WebKitURISchemeRequest* request, Result<assets::AssetResponse> served) {
     if (!served) {
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, served.error().text.c_str());
+        g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, served.error().text.c_str());
         webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
         return;
     }
     assets::AssetResponse& response = *served;
@@ -139,12 +143,12 @@ void finishRequest(WebKitURISchemeRequest* request, Result<assets::AssetResponse
         webkit_uri_scheme_response_set_content_type(schemeResponse.get(), response.contentType.c_str());
     // The content type set above is not visible to fetch(); pages see only the headers, so the content
     // type travels there too (and Access-Control-Allow-Origin with the server's other headers).
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    g_autoptr(SoupMessageHeaders) headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (auto const& [name, value] : response.headers)
         soup_message_headers_append(headers, name.c_str(), value.c_str());
     if (!response.contentType.empty() && !soup_message_headers_get_one(headers, "Content-Type"))
         soup_message_headers_append(headers, "Content-Type", response.contentType.c_str());
-    webkit_uri_scheme_response_set_http_headers(schemeResponse.get(), headers);
+    webkit_uri_scheme_response_set_http_headers(schemeResponse.get(), g_steal_pointer(&headers)); // takes them
     webkit_uri_scheme_request_finish_with_response(request, schemeResponse.get());
 }
 
@@ -215,12 +219,11 @@ void onAssetSchemeRequest(WebKitURISchemeRequest* request, gpointer data) noexce
         finishRequest(request, makeError(ErrorKind::NotFound, "no asset protocol server for " + uri));
         return;
     }
-    // The task holds the request until its callback has finished it.
-    auto* job = new AssetJob{server, uri, requestingDocument(request), std::nullopt};
-    GTask* task = g_task_new(request, nullptr, finishAssetJob, nullptr);
-    g_task_set_task_data(task, job, [](gpointer job) { delete static_cast<AssetJob*>(job); });
-    g_task_run_in_thread(task, serveAssetJob);
-    g_object_unref(task);
+    // The task holds the request until its callback has finished it, and the job until the task goes.
+    auto job = std::make_unique<AssetJob>(AssetJob{server, uri, requestingDocument(request), std::nullopt});
+    auto task = GObjectPtr<GTask>::adopt(g_task_new(request, nullptr, finishAssetJob, nullptr));
+    g_task_set_task_data(task.get(), job.release(), destroyHanded<AssetJob>);
+    g_task_run_in_thread(task.get(), serveAssetJob);
 }
 
 // The folder "web-extension" beside the running executable, where the build puts the host's web process

@@ -56,50 +56,47 @@ std::string assetFrameRule() {
            R"($"],"frame-url-filter-is-case-sensitive":true},"action":{"type":"block"}}])";
 }
 
-// The compiled rule, made once per process. The engine compiles it asynchronously; the first web view
-// must not load before it holds the rule, so the main loop turns here until the compiler answers.
+// The compiled rule, made once per process and kept for the process's life (every web view adds it). The
+// engine compiles it asynchronously; the first web view must not load before it holds the rule, so the
+// main loop turns here until the compiler answers.
 WebKitUserContentFilter* assetFrameFilter() {
-    static WebKitUserContentFilter* filter = [] {
+    static WebKitUserContentFilter* const filter = [] {
         struct Compiling {
             bool done = false;
             WebKitUserContentFilter* filter = nullptr;
         } compiling;
-        char* folder = g_dir_make_tmp("kelsor-rules-XXXXXX", nullptr);
+        g_autofree char* folder = g_dir_make_tmp("kelsor-rules-XXXXXX", nullptr);
         if (!folder) {
             std::fputs("no folder for the asset frame rule; frames of other origins are not held back\n", stderr);
             return static_cast<WebKitUserContentFilter*>(nullptr);
         }
         auto store = GObjectPtr<WebKitUserContentFilterStore>::adopt(webkit_user_content_filter_store_new(folder));
         std::string const rule = assetFrameRule();
-        GBytes* source = g_bytes_new(rule.data(), rule.size());
+        g_autoptr(GBytes) source = g_bytes_new(rule.data(), rule.size());
         webkit_user_content_filter_store_save(
             store.get(), "asset-frames", source, nullptr,
             [](GObject* object, GAsyncResult* result, gpointer data) {
                 auto& state = *static_cast<Compiling*>(data);
-                GError* error = nullptr;
+                g_autoptr(GError) error = nullptr;
                 state.filter =
                     webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(object), result, &error);
-                if (error) {
-                    std::fprintf(stderr, "the asset frame rule does not compile: %s\n", error->message);
-                    g_error_free(error);
-                }
+                if (!state.filter)
+                    std::fprintf(stderr, "the asset frame rule does not compile: %s\n",
+                                 errorText(error, "no reason given").c_str());
                 state.done = true;
             },
             &compiling);
-        g_bytes_unref(source);
         while (!compiling.done)
             g_main_context_iteration(nullptr, TRUE);
         // The compiled rule is mapped into memory by now; its files are not needed again.
-        if (GDir* dir = g_dir_open(folder, 0, nullptr)) {
-            while (char const* name = g_dir_read_name(dir)) {
-                char* path = g_build_filename(folder, name, nullptr);
+        {
+            g_autoptr(GDir) dir = g_dir_open(folder, 0, nullptr);
+            while (char const* name = dir ? g_dir_read_name(dir) : nullptr) {
+                g_autofree char* path = g_build_filename(folder, name, nullptr);
                 g_remove(path);
-                g_free(path);
             }
-            g_dir_close(dir);
         }
         g_rmdir(folder);
-        g_free(folder);
         return compiling.filter;
     }();
     return filter;

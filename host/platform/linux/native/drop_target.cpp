@@ -172,9 +172,10 @@ void installDropTarget(std::shared_ptr<NativeWindow> const& window, modules::Fil
     if (!view)
         return;
     GtkWidget* widget = GTK_WIDGET(view);
-    auto* target = new DropTarget{window, drop};
+    auto owned = std::make_unique<DropTarget>(window, drop);
+    DropTarget* target = owned.get();
     // Owned by the web view: it goes when the view goes, and with it every handler below.
-    g_object_set_data_full(G_OBJECT(view), "host-drop-target", target, releaseTarget);
+    g_object_set_data_full(G_OBJECT(view), "host-drop-target", owned.release(), releaseTarget);
     // The engine made the view a drop site for its own kinds of data; ours is the file list. The site
     // keeps its flags (none), so every decision stays with the handlers.
     GtkTargetList* targets = gtk_drag_dest_get_target_list(widget);

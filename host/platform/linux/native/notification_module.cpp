@@ -70,7 +70,7 @@ void onNotifyAnswered(GObject* source, GAsyncResult* result, gpointer data) noex
     g_autoptr(GError) error = nullptr;
     g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
     if (!reply)
-        return pending->fail(error->message);
+        return pending->fail(errorText(error, "the notification service did not answer"));
     bridge::settle(pending->call, Outcome::resolved(nullptr));
 }
 
@@ -111,7 +111,7 @@ void onBusReached(GObject*, GAsyncResult* result, gpointer data) noexcept {
     g_autoptr(GError) error = nullptr;
     pending->connection = GObjectPtr<GDBusConnection>::adopt(g_bus_get_finish(result, &error));
     if (!pending->connection)
-        return pending->fail(error->message);
+        return pending->fail(errorText(error, "the session bus cannot be reached"));
     GDBusConnection* connection = pending->connection.get();
     if (pending->question != Question::Notify) {
         g_dbus_connection_call(connection, kBusName, kBusPath, kBusName, "NameHasOwner",

@@ -6,45 +6,45 @@
 // show the target of a navigation that has started (or been redirected) while the old document still
 // runs and posts. A poster whose document is no longer its frame's current one drops what it is given.
 #include "host/bridge/document_poster.h"
+#include "host/platform/linux/gobject_ptr.h"
 #include "host/platform_api/app_origin.h"
 
 #include <webkit2/webkit-web-extension.h>
 
+#include <memory>
 #include <string>
 
 namespace {
 
-struct Poster {
-    GWeakRef page;
-    WebKitFrame* frame;   // owned reference
-    JSCContext* context;  // owned reference: the document's global context when the poster was made
-};
+using host::gtk::GObjectPtr;
 
-void freePoster(gpointer data) noexcept {
-    auto* poster = static_cast<Poster*>(data);
-    g_weak_ref_clear(&poster->page);
-    g_object_unref(poster->frame);
-    g_object_unref(poster->context);
-    delete poster;
-}
+// What a document's poster needs; the poster function owns it (the engine destroys it with the function).
+struct Poster {
+    Poster(WebKitWebPage* webPage, WebKitFrame* documentFrame, JSCContext* documentContext)
+        : frame(GObjectPtr<WebKitFrame>::retain(documentFrame)),
+          context(GObjectPtr<JSCContext>::retain(documentContext)) {
+        g_weak_ref_init(&page, webPage);
+    }
+    ~Poster() { g_weak_ref_clear(&page); }
+    Poster(Poster const&) = delete;
+    Poster& operator=(Poster const&) = delete;
+
+    GWeakRef page;
+    GObjectPtr<WebKitFrame> frame;
+    GObjectPtr<JSCContext> context; // the document's global context when the poster was made
+};
 
 // The document's own address: location.href of its global object, or nothing.
 std::string documentAddress(JSCContext* context) {
-    std::string address;
-    JSCValue* global = jsc_context_get_global_object(context);
-    JSCValue* location = jsc_value_object_get_property(global, "location");
-    if (jsc_value_is_object(location)) {
-        JSCValue* href = jsc_value_object_get_property(location, "href");
-        if (jsc_value_is_string(href)) {
-            char* text = jsc_value_to_string(href);
-            address = text ? text : "";
-            g_free(text);
-        }
-        g_object_unref(href);
-    }
-    g_object_unref(location);
-    g_object_unref(global);
-    return address;
+    auto const global = GObjectPtr<JSCValue>::adopt(jsc_context_get_global_object(context));
+    auto const location = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(global.get(), "location"));
+    if (!jsc_value_is_object(location.get()))
+        return {};
+    auto const href = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(location.get(), "href"));
+    if (!jsc_value_is_string(href.get()))
+        return {};
+    g_autofree char* text = jsc_value_to_string(href.get());
+    return text ? text : "";
 }
 
 void post(GPtrArray* arguments, gpointer data) noexcept {
@@ -53,45 +53,36 @@ void post(GPtrArray* arguments, gpointer data) noexcept {
     if (!arguments || arguments->len < 1 || !jsc_value_is_string(static_cast<JSCValue*>(arguments->pdata[0])))
         return;
     // A poster kept from a document that its frame has left belongs to no running document.
-    JSCContext* current = webkit_frame_get_js_context(poster->frame);
-    bool const stillCurrent = current == poster->context;
-    if (current)
-        g_object_unref(current);
-    if (!stillCurrent)
+    auto const current = GObjectPtr<JSCContext>::adopt(webkit_frame_get_js_context(poster->frame.get()));
+    if (current.get() != poster->context.get())
         return;
-    auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(&poster->page));
+    auto const page = GObjectPtr<WebKitWebPage>::adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&poster->page)));
     if (!page)
         return;
-    std::string const address = documentAddress(poster->context);
-    char* text = jsc_value_to_string(static_cast<JSCValue*>(arguments->pdata[0]));
+    std::string const address = documentAddress(poster->context.get());
+    g_autofree char* text = jsc_value_to_string(static_cast<JSCValue*>(arguments->pdata[0]));
     std::string const name(host::bridge::kPostedTextMessage);
+    // Floating, as is its parameter: the send takes both.
     WebKitUserMessage* message = webkit_user_message_new(
         name.c_str(), g_variant_new("(ssb)", address.c_str(), text ? text : "",
-                                    webkit_frame_is_main_frame(poster->frame) ? TRUE : FALSE));
-    g_free(text);
-    webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
-    g_object_unref(page);
+                                    webkit_frame_is_main_frame(poster->frame.get()) ? TRUE : FALSE));
+    webkit_web_page_send_message_to_view(page.get(), message, nullptr, nullptr, nullptr);
 }
 
 // A new global object for a document: runs before any script of the document, the start-up scripts
 // included.
 void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) noexcept {
-    JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+    auto const context = GObjectPtr<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, world));
     if (!context)
         return;
-    auto* poster = new Poster{};
-    g_weak_ref_init(&poster->page, page);
-    poster->frame = WEBKIT_FRAME(g_object_ref(frame));
-    poster->context = JSC_CONTEXT(g_object_ref(context));
-    JSCValue* function = jsc_value_new_function_variadic(context, nullptr, G_CALLBACK(post), poster, freePoster,
-                                                         G_TYPE_NONE);
-    JSCValue* global = jsc_context_get_global_object(context);
+    auto poster = std::make_unique<Poster>(page, frame, context.get());
+    auto const function = GObjectPtr<JSCValue>::adopt(jsc_value_new_function_variadic(
+        context.get(), nullptr, G_CALLBACK(post), poster.release(), host::gtk::destroyHanded<Poster>, G_TYPE_NONE));
+    auto const global = GObjectPtr<JSCValue>::adopt(jsc_context_get_global_object(context.get()));
     std::string const property(host::bridge::kDocumentPosterProperty);
     // Configurable, so that the web view layer script can take it away; not enumerable, not writable.
-    jsc_value_object_define_property_data(global, property.c_str(), JSC_VALUE_PROPERTY_CONFIGURABLE, function);
-    g_object_unref(global);
-    g_object_unref(function);
-    g_object_unref(context);
+    jsc_value_object_define_property_data(global.get(), property.c_str(), JSC_VALUE_PROPERTY_CONFIGURABLE,
+                                          function.get());
 }
 
 // Refuses, in the web process, every asset-protocol request made while the page's top-level document is
@@ -108,10 +99,8 @@ gboolean onSendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURI
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     WebKitFrame* frame = webkit_web_page_get_main_frame(page);
     G_GNUC_END_IGNORE_DEPRECATIONS
-    JSCContext* context = frame ? webkit_frame_get_js_context(frame) : nullptr;
-    bool const allowed = context && host::platform_api::isAppOrigin(documentAddress(context));
-    if (context)
-        g_object_unref(context);
+    auto const context = GObjectPtr<JSCContext>::adopt(frame ? webkit_frame_get_js_context(frame) : nullptr);
+    bool const allowed = context && host::platform_api::isAppOrigin(documentAddress(context.get()));
     // TRUE cancels the request.
     return allowed ? FALSE : TRUE;
 }
