@@ -1,6 +1,8 @@
 // Opening addresses with GIO's default handlers.
 #include "host/platform/linux/gio_opener.h"
 
+#include "host/base/system_error_text.h"
+
 #include <gio/gio.h>
 
 namespace host::gtk {
@@ -15,12 +17,8 @@ Result<void> GioOpener::open(std::string const& address) {
     gboolean const launched = g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error);
     if (launched)
         return {};
-    std::string message = error ? error->message : "the default handler could not be started";
-    while (!message.empty() && (message.back() == ' ' || message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == '\t'))
-        message.pop_back();
-    int const code = error ? error->code : 0;
-    return makeError(ErrorKind::System, message + " (os error " + std::to_string(code) + ")");
+    char const* message = error ? error->message : "the default handler could not be started";
+    return makeError(ErrorKind::System, systemErrorText(message, error ? error->code : 0));
 }
 
 } // namespace host::gtk

@@ -2,6 +2,7 @@
 // WebKitGTK, beside the executable, and hands the build to it. The executable itself links neither, so
 // a missing engine library is a build error the host reports rather than the dynamic loader's refusal
 // to start the process.
+#include "host/base/system_error_text.h"
 #include "host/platform/platform.h"
 #include "host/app/run.h"
 #include "host/platform_api/system_opener.h"
@@ -9,7 +10,6 @@
 #include <dlfcn.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -66,8 +66,7 @@ LoadedPlatform const& loadedPlatform() {
 // The analogue of a missing engine runtime: whatever kept the loader from loading the engine, no
 // usable engine was found, which the system's "file not found" says.
 Error engineMissing(std::string const& reason) {
-    return makeError(ErrorKind::System, "the web engine could not be loaded (" + reason + "): " +
-                                            std::strerror(ENOENT) + " (os error " + std::to_string(ENOENT) + ")");
+    return makeError(ErrorKind::System, "the web engine could not be loaded (" + reason + "): " + systemErrorText(ENOENT));
 }
 
 // The opener while no platform could be loaded: every address is refused with the loader's reason.
