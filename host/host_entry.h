@@ -30,7 +30,8 @@ inline constexpr std::string_view kRunFailed = "error while running the applicat
 // A part of the context that the start requires could not be made (the package record, the shell-open
 // pattern): "called a required result that was an error: " + the cause, at kRequiredResultSite.
 inline Error requiredResultFailure(Error const& cause) {
-    return atSite(makeError(cause.kind, std::string(kRequiredResultFailed) + cause.text), std::string(kRequiredResultSite));
+    return atSite(makeError(cause.kind, std::string(kRequiredResultFailed) + cause.text),
+                  std::string(kRequiredResultSite));
 }
 
 // The failure the run step came back with, as its diagnostic tells it. One that names its place (the

@@ -66,7 +66,8 @@ LoadedPlatform const& loadedPlatform() {
 // The analogue of a missing engine runtime: whatever kept the loader from loading the engine, no
 // usable engine was found, which the system's "file not found" says.
 Error engineMissing(std::string const& reason) {
-    return makeError(ErrorKind::System, "the web engine could not be loaded (" + reason + "): " + systemErrorText(ENOENT));
+    return makeError(ErrorKind::System,
+                     "the web engine could not be loaded (" + reason + "): " + systemErrorText(ENOENT));
 }
 
 // The opener while no platform could be loaded: every address is refused with the loader's reason.

@@ -10,7 +10,9 @@ namespace {
 // The window's chosen functions, kept on the GtkWindow for its next realization.
 constexpr char kFunctionsKey[] = "kelsor-window-functions";
 
-int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
+int pixels(double logical) {
+    return static_cast<int>(std::lround(logical));
+}
 
 void applyFunctions(GtkWidget* widget) {
     GdkWindow* native = gtk_widget_get_window(widget);
@@ -19,7 +21,9 @@ void applyFunctions(GtkWidget* widget) {
         gdk_window_set_functions(native, static_cast<GdkWMFunction>(GPOINTER_TO_UINT(functions)));
 }
 
-void onRealize(GtkWidget* widget, gpointer) noexcept { applyFunctions(widget); }
+void onRealize(GtkWidget* widget, gpointer) noexcept {
+    applyFunctions(widget);
+}
 
 } // namespace
 

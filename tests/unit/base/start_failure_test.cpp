@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 
 namespace host {
@@ -41,7 +40,8 @@ Error failedScopes() {
 }
 
 TEST(StartFailure, EachFailureNamesItsPlaceAndMessage) {
-    Error const hookFailure = atSite(makeError(ErrorKind::NotFound, std::string(kRequiredValueAbsent)), std::string(kSetupSite));
+    Error const hookFailure =
+        atSite(makeError(ErrorKind::NotFound, std::string(kRequiredValueAbsent)), std::string(kSetupSite));
     struct Case {
         char const* name;
         Error failure;
@@ -51,9 +51,7 @@ TEST(StartFailure, EachFailureNamesItsPlaceAndMessage) {
         std::string text;
     };
     Case const cases[] = {
-        {"the invoke key names the builder's line and column",
-         failedInvokeKey(),
-         "",
+        {"the invoke key names the builder's line and column", failedInvokeKey(), "",
          "host/app/application_builder.cpp",
          "failed to generate invoke key: getrandom: Function not implemented (os error 38)"},
         {"a required part of the context",
@@ -94,7 +92,8 @@ TEST(StartFailure, EachFailureNamesItsPlaceAndMessage) {
 
 TEST(StartFailure, TheDiagnosticIsOneLineOnStandardError) {
     ::testing::internal::CaptureStderr();
-    writeStartDiagnostic(runFailure(makeError(ErrorKind::Refused, "the event loop must be made on the process's first thread")));
+    writeStartDiagnostic(
+        runFailure(makeError(ErrorKind::Refused, "the event loop must be made on the process's first thread")));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "thread 'main' failed at src\\main:41:10: error while running the application: the event loop must be "
               "made on the process's first thread\n");
