@@ -3,6 +3,7 @@
 #include "host/host_entry.h"
 
 #include "host/assets/embedded_assets.h"
+#include "host/base/start_diagnostic.h"
 #include "host/assets/serve_asset.h"
 #include "host/bridge/bridge_message_sink.h"
 #include "host/bridge/window_startup_scripts.h"
@@ -25,21 +26,6 @@ namespace host {
 
 namespace {
 
-// The places the diagnostics name, and their fixed messages.
-constexpr char kRequiredResultSite[] = "src\\main:40:14";
-constexpr char kSetupSite[] = "src\\main:31:49";
-constexpr char kRunSite[] = "src\\main:41:10";
-constexpr std::string_view kRequiredValueAbsent = "called a required value that was absent";
-constexpr std::string_view kRequiredResultFailed = "called a required result that was an error: ";
-constexpr std::string_view kRunFailed = "error while running the application: ";
-
-// The one diagnostic line of a fatal failure.
-void reportFatal(std::string const& site, std::string_view message) {
-    std::fprintf(stderr, "thread 'main' failed at %s: %.*s\n", site.c_str(), static_cast<int>(message.size()),
-                 message.data());
-    std::fflush(stderr);
-}
-
 // The bridge that reads every posted text, with the built-in modules behind it and the command handler
 // for the rest. Made once the windows exist; lives as long as the sink the shell keeps.
 platform_api::MessageSink makeMessageSink(app::MessageSinkInputs const& inputs) {
@@ -55,12 +41,6 @@ platform_api::MessageSink makeMessageSink(app::MessageSinkInputs const& inputs) 
         [router](platform_api::WindowHandle const& window, std::string const&) { router->events().forgetWindow(*window); });
 }
 
-// A Fatal error was reported where it was raised; every other one is a build error of the run step.
-void reportRunFailure(Error const& failure) {
-    if (failure.kind != ErrorKind::Fatal)
-        reportFatal(kRunSite, std::string(kRunFailed) + failure.text);
-}
-
 } // namespace
 
 void invokeHandler(bridge::InvokeCall call, app::ApplicationContext const& context) {
@@ -71,17 +51,18 @@ void invokeHandler(bridge::InvokeCall call, app::ApplicationContext const& conte
 }
 
 Result<void> setupHook(platform_api::Application& application) {
-    if (!application.windowByLabel(config::kMainWindowLabel)) {
-        reportFatal(kSetupSite, kRequiredValueAbsent);
-        return makeError(ErrorKind::Fatal, std::string(kRequiredValueAbsent));
-    }
+    if (!application.windowByLabel(config::kMainWindowLabel))
+        return atSite(makeError(ErrorKind::NotFound, std::string(kRequiredValueAbsent)), std::string(kSetupSite));
     return {};
 }
 
-void startHost(StartInputs const& inputs) {
+namespace {
+
+// The start, steps 1 to 6. Comes back only with the failure that ended it, which names its place.
+Error startApplication(StartInputs const& inputs) {
     auto builder = app::ApplicationBuilder::create(inputs.randomSource);
     if (!builder)
-        return reportFatal(app::ApplicationBuilder::invokeKeySite(), builder.error().text);
+        return builder.error();
     builder->setInvokeHandler(invokeHandler);
     builder->setSetupHook(setupHook);
     builder->setStartupScriptMaker(bridge::makeWindowStartupScripts);
@@ -99,21 +80,26 @@ void startHost(StartInputs const& inputs) {
     context.trayIcon = assets::embeddedTrayIcon();
     auto packageInfo = config::makePackageInfo();
     if (!packageInfo)
-        return reportFatal(kRequiredResultSite, std::string(kRequiredResultFailed) + packageInfo.error().text);
+        return requiredResultFailure(packageInfo.error());
     context.packageInfo = std::move(*packageInfo);
     auto pattern = security::ShellOpenPattern::compile();
     if (!pattern)
-        return reportFatal(kRequiredResultSite, std::string(kRequiredResultFailed) + pattern.error().text);
+        return requiredResultFailure(pattern.error());
     context.shellOpenPattern = std::make_shared<security::ShellOpenPattern const>(std::move(*pattern));
 
     Error const failure = app::runApplication(std::move(*builder), std::move(context), inputs.platform,
                                               [](Error const& unrecoverable) {
-        reportRunFailure(unrecoverable);
+        writeStartDiagnostic(runFailure(unrecoverable));
         // The engine is stopped inside its own code and must not run again, not even in exit handlers.
         std::_Exit(kFatalExitCode);
     });
-    reportRunFailure(failure);
+    return runFailure(failure);
 }
+
+} // namespace
+
+// Every failure of the start reaches this one place, which writes its diagnostic.
+void startHost(StartInputs const& inputs) { writeStartDiagnostic(startApplication(inputs)); }
 
 void hostEntry() {
     platform::Platform& platform = gtk::linuxPlatform();

@@ -1,6 +1,7 @@
 // The application builder and its defaults.
 #include "host/app/application_builder.h"
 
+#include "host/bridge/bridge.h"
 #include "host/bridge/reply_responder.h"
 
 #include <string_view>
@@ -13,8 +14,6 @@ namespace host::app {
 
 namespace {
 
-constexpr std::string_view kNoCommandHandler = "no command handler is installed";
-
 // A place in the source, as a failed key's diagnostic names it. Taken with the compilers' builtins:
 // std::source_location is missing where clang builds against this libstdc++ (the fuzz build), and GCC
 // has no column builtin but gives the column through std::source_location.
@@ -24,28 +23,20 @@ constexpr std::string_view kNoCommandHandler = "no command handler is installed"
 #define HOST_SOURCE_COLUMN() std::source_location::current().column()
 #endif
 
-struct SourceSite {
-    char const* file = "";
-    unsigned line = 0;
-    unsigned column = 0;
-};
-
-// Where create() made the key.
-SourceSite gInvokeKeySite;
-
-// Makes the key and remembers the caller's line and column.
-Result<bridge::InvokeKey> generateKey(platform_api::RandomSource const& source, char const* file = __builtin_FILE(),
-                                      unsigned line = __builtin_LINE(), unsigned column = HOST_SOURCE_COLUMN()) {
-    gInvokeKeySite = SourceSite{file, line, column};
-    return bridge::InvokeKey::generate(source);
-}
-
-std::string siteText(SourceSite const& site) {
-    std::string_view file = site.file;
+std::string siteText(std::string_view file, unsigned line, unsigned column) {
     // Report the path from the source tree's root, not the build machine's absolute path.
     if (auto const root = file.rfind("host/"); root != std::string_view::npos)
         file.remove_prefix(root);
-    return std::string(file) + ":" + std::to_string(site.line) + ":" + std::to_string(site.column);
+    return std::string(file) + ":" + std::to_string(line) + ":" + std::to_string(column);
+}
+
+// Makes the key; a failure carries the caller's line and column as its site.
+Result<bridge::InvokeKey> generateKey(platform_api::RandomSource const& source, char const* file = __builtin_FILE(),
+                                      unsigned line = __builtin_LINE(), unsigned column = HOST_SOURCE_COLUMN()) {
+    auto key = bridge::InvokeKey::generate(source);
+    if (!key)
+        return atSite(key.error(), siteText(file, line, column));
+    return key;
 }
 
 } // namespace
@@ -58,12 +49,10 @@ Result<ApplicationBuilder> ApplicationBuilder::create(platform_api::RandomSource
     return ApplicationBuilder(std::move(*key));
 }
 
-std::string ApplicationBuilder::invokeKeySite() { return siteText(gInvokeKeySite); }
-
 ApplicationBuilder::ApplicationBuilder(bridge::InvokeKey key)
     : m_invokeKey(std::move(key)),
       m_invokeHandler([](bridge::InvokeCall call, ApplicationContext const&) {
-          bridge::settle(call, bridge::Outcome::rejected(std::string(kNoCommandHandler)));
+          bridge::settle(call, bridge::Outcome::rejected(std::string(bridge::kNoCommandHandlerText)));
       }),
       m_setupHook([](platform_api::Application&) -> Result<void> { return {}; }),
       m_startupScriptMaker([](bridge::WindowPreparation const&) { return std::vector<std::string>{}; }),

@@ -1,7 +1,7 @@
 // The application builder: made first at start, it makes the per-run invoke key and holds the hooks and
 // the bridge pieces that the run step builds the application from.
 //
-//     auto builder = ApplicationBuilder::create(platform_api::systemRandomSource());
+//     auto builder = ApplicationBuilder::create(platform.randomSource());
 //     if (!builder) report(builder.error());
 //     builder->setInvokeHandler(invokeHandler).setSetupHook(setupHook);
 #pragma once
@@ -20,18 +20,16 @@ namespace host::app {
 
 // The one-shot start-up hook: called once, on the main thread, after every configured window exists and
 // before the event loop runs. An error it returns ends the start; the run step hands it back unchanged,
-// so an error of kind Fatal (whose diagnostic the hook has written already) stays Fatal.
+// so the place that the hook's error names (Error::site) stays the one its diagnostic names.
 using SetupHook = std::function<Result<void>(platform_api::Application& application)>;
 
 class ApplicationBuilder {
   public:
     // Makes the builder with its defaults and the invoke key from `randomSource`. Fails with the key's
-    // Fatal error ("failed to generate invoke key: " + the source's error) when the source fails; the
-    // failure's place is invokeKeySite(). Nothing else is made before the key.
+    // error ("failed to generate invoke key: " + the source's error) when the source fails, with the
+    // place inside the host where the key was made as its site ("host/app/application_builder.cpp:L:C").
+    // Nothing else is made before the key.
     static Result<ApplicationBuilder> create(platform_api::RandomSource const& randomSource);
-
-    // The place inside the host that a failed key is reported at, as "path:line:column".
-    static std::string invokeKeySite();
 
     // Replaces the command handler; the default one is released at once.
     ApplicationBuilder& setInvokeHandler(InvokeHandler handler);

@@ -1,6 +1,8 @@
 // Naming and creating the web view's profile folder.
 #include "host/app/profile_folder.h"
 
+#include "host/base/system_error_text.h"
+
 #include <string>
 #include <system_error>
 
@@ -25,8 +27,8 @@ Result<void> ensureProfileFolder(std::filesystem::path const& folder) {
         error = std::make_error_code(std::errc::not_a_directory);
     if (!error)
         return {};
-    return makeError(ErrorKind::Io, std::string(kCannotCreateProfileFolder) + folder.string() + ": " + error.message() +
-                                        " (os error " + std::to_string(error.value()) + ")");
+    return makeError(ErrorKind::Io,
+                     std::string(kCannotCreateProfileFolder) + folder.string() + ": " + systemErrorText(error.value()));
 }
 
 } // namespace host::app

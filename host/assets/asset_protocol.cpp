@@ -3,13 +3,13 @@
 
 #include "host/assets/mime_type.h"
 #include "host/base/file_descriptor.h"
+#include "host/base/system_error_text.h"
 #include "host/platform_api/app_origin.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -65,8 +65,7 @@ assets::AssetResponse answer(int status, std::string reason) {
 constexpr std::size_t kSniffBytes = 64 * 1024;
 
 Error readFailure(ErrorKind kind, std::string const& path, int code) {
-    return makeError(kind, "failed to read `" + path + "`: " + std::strerror(code) + " (os error " +
-                               std::to_string(code) + ")");
+    return makeError(kind, "failed to read `" + path + "`: " + systemErrorText(code));
 }
 
 } // namespace

@@ -16,24 +16,34 @@
 namespace host {
 
 // How an error is answered: a refusal settles a page call, a not-found may fall back, an Io or System
-// error carries the operating system's message, Fatal ends the start.
+// error carries the operating system's message.
 enum class ErrorKind {
     Refused,
     InvalidInput,
     NotFound,
     Io,
     System,
-    Fatal,
 };
 
 struct Error {
     ErrorKind kind;
     std::string text;
+    // The place inside the host that the diagnostic of a failed start names, as "path:line:column"
+    // ("src\\main:31:49"); set where that place is known, empty everywhere else.
+    std::string site;
 
     friend bool operator==(Error const&, Error const&) = default;
 };
 
-[[nodiscard]] inline Error makeError(ErrorKind kind, std::string text) { return Error{kind, std::move(text)}; }
+[[nodiscard]] inline Error makeError(ErrorKind kind, std::string text) {
+    return Error{kind, std::move(text), std::string()};
+}
+
+// `error` with the place that its diagnostic names.
+[[nodiscard]] inline Error atSite(Error error, std::string site) {
+    error.site = std::move(site);
+    return error;
+}
 
 namespace detail {
 [[noreturn]] inline void abortOnBadAccess(char const* what) {

@@ -15,7 +15,6 @@ namespace host::bridge {
 namespace {
 
 constexpr std::string_view kPluginPrefix = "plugin:";
-constexpr std::string_view kNoHandlerText = "no command handler is installed";
 
 void writeDiagnostic(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stderr);
@@ -131,7 +130,7 @@ void Bridge::handleMessage(platform_api::WindowHandle const& window, std::string
         return;
     }
     if (!m_invokeHandler) {
-        settle(call, Outcome::rejected(std::string(kNoHandlerText)));
+        settle(call, Outcome::rejected(std::string(kNoCommandHandlerText)));
         return;
     }
     m_invokeHandler(std::move(call));

@@ -28,6 +28,9 @@ inline constexpr std::string_view kPageLoadCommand = "__initialized";
 inline constexpr std::string_view kMissingKeyLine = "received ipc message without a __HOST_INVOKE_KEY__\n";
 inline constexpr std::string_view kBadKeyLine = "bad __HOST_INVOKE_KEY__ value received in ipc message\n";
 
+// The rejection of a call that reaches no command handler.
+inline constexpr std::string_view kNoCommandHandlerText = "no command handler is installed";
+
 // The start of the page-console report of a text that is not a readable message.
 inline constexpr std::string_view kJsonErrorPrefix = "JSON error: ";
 

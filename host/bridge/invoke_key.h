@@ -15,8 +15,8 @@ public:
     static constexpr std::size_t kByteCount = 16;
     static constexpr std::size_t kTextLength = 20;
 
-    // Fills 16 bytes from `source` and encodes them. Fails with Error{Fatal, "failed to generate invoke
-    // key: " + the source's error} when the source fails.
+    // Fills 16 bytes from `source` and encodes them. Fails with "failed to generate invoke key: " + the
+    // source's error, of the source error's kind, when the source fails.
     static Result<InvokeKey> generate(platform_api::RandomSource const& source);
 
     // The key's text, for writing into a document's IPC script and nowhere else.

@@ -1,6 +1,8 @@
 // Writing reply scripts.
 #include "host/bridge/invoke_reply.h"
 
+#include "host/base/log_tag.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -54,7 +56,7 @@ std::string makeReplyScriptWith(std::uint64_t id, std::size_t valueSize, WriteVa
     script.resize(at + valueSize);
     writeValue(script.data() + at);
     script += ")\n    } else {\n      console.warn(\"";
-    script += kBridgeConsoleTag;
+    script += kHostLogTag;
     script += " Couldn't find callback id ";
     script += idText;
     script += " in window. This happens when the app is reloaded while ";

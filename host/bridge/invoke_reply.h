@@ -11,8 +11,7 @@
 
 namespace host::bridge {
 
-// The console tag of the bridge's own page messages, and the name of the host's native side in them.
-inline constexpr char kBridgeConsoleTag[] = "[KelsorHost]";
+// The name of the host's native side in the bridge's own page messages (tagged kHostLogTag).
 inline constexpr char kNativeSideName[] = "the native host";
 
 // Objects and arrays whose JSON text is longer than this reach the page through JSON.parse.

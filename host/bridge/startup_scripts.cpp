@@ -3,6 +3,7 @@
 
 #include "host/bridge/document_poster.h"
 #include "host/bridge/startup_script_sources.h"
+#include "host/config/security_settings.h"
 #include "host/platform_api/web_view_messages.h"
 
 #include <nlohmann/json.hpp>
@@ -76,6 +77,7 @@ std::string makeMainStartupScript(StartupScriptInputs const& inputs) {
         {"__TEMPLATE_FILE_SOURCE_PREFIX__", jsonLiteral(prefix)},
         {"__TEMPLATE_FILE_SOURCE_SUFFIX__", jsonLiteral(suffix)},
         {"__TEMPLATE_ASSET_SCHEME__", jsonLiteral(inputs.assetScheme)},
+        {"__TEMPLATE_PATTERN_NAME__", jsonLiteral(config::kBrownfieldPatternName)},
     };
 
     // One function, run at once, so that the parts share the built-ins and helpers of the shared part

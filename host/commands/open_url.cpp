@@ -1,14 +1,17 @@
 // The "open_url" command.
 #include "host/commands/open_url.h"
 
+#include "host/base/log_tag.h"
+
 namespace host::commands {
 
 void OpenUrl::writeTraceLine(std::string_view text) const {
     if (!m_trace)
         return;
     std::string line;
-    line.reserve(kTraceTag.size() + text.size() + 2);
-    line.append(kTraceTag).append(" ").append(text).append("\n");
+    // Every trace line starts with the host's log tag.
+    line.reserve(kHostLogTag.size() + text.size() + 2);
+    line.append(kHostLogTag).append(" ").append(text).append("\n");
     // The trace never changes the outcome: a short or failed write is dropped.
     (void)std::fwrite(line.data(), 1, line.size(), m_trace);
     (void)std::fflush(m_trace);

@@ -12,8 +12,6 @@
 
 namespace host::commands {
 
-// The log tag that starts every trace line.
-inline constexpr std::string_view kTraceTag = "[KelsorHost]";
 inline constexpr std::string_view kOpenBrowserFailure = "Failed to open browser: ";
 inline constexpr std::string_view kRefusedByPattern = "the address is not an http, https, mailto or tel address";
 inline constexpr std::string_view kRefusedNul = "the address contains a NUL character";

@@ -2,9 +2,9 @@
 #include "host/modules/fs_module.h"
 
 #include "host/modules/message_fields.h"
-#include "host/modules/program_starter.h"
 
 #include "host/base/file_descriptor.h"
+#include "host/base/system_error_text.h"
 
 #include <dirent.h>
 #include <fcntl.h>

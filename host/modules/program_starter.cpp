@@ -1,23 +1,17 @@
 // Starting programs with posix_spawnp.
 #include "host/modules/program_starter.h"
 
+#include "host/base/system_error_text.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <system_error>
 #include <thread>
 
 extern char** environ;
 
 namespace host::modules {
-
-std::string systemErrorText(int code) {
-    std::string message = std::system_category().message(code);
-    while (!message.empty() && (message.back() == ' ' || message.back() == '\n' || message.back() == '\r'))
-        message.pop_back();
-    return message + " (os error " + std::to_string(code) + ")";
-}
 
 Result<void> startProgram(std::string const& program, std::vector<std::string> const& arguments) {
     std::vector<std::string> items;

@@ -20,7 +20,4 @@ Result<void> startProgram(std::string const& program, std::vector<std::string> c
 using ProgramStarter =
     std::function<Result<void>(std::string const& program, std::vector<std::string> const& arguments)>;
 
-// "No such file or directory (os error 2)": the system error text for `code`.
-std::string systemErrorText(int code);
-
 } // namespace host::modules

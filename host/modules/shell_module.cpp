@@ -3,6 +3,8 @@
 
 #include "host/modules/message_fields.h"
 
+#include "host/base/system_error_text.h"
+
 #include <cerrno>
 
 namespace host::modules {

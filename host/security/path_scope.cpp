@@ -133,7 +133,7 @@ Result<PathScope> PathScope::create(std::vector<std::string> const& allowed,
     auto add = [](PatternSet& set, std::string const& text) -> Result<void> {
         auto pattern = GlobPattern::compile(text);
         if (!pattern)
-            return makeError(ErrorKind::Fatal, "scope entry cannot be compiled: " + pattern.error().text);
+            return makeError(ErrorKind::InvalidInput, "scope entry cannot be compiled: " + pattern.error().text);
         set.patterns.push_back(std::move(*pattern));
         return {};
     };

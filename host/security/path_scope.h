@@ -37,7 +37,7 @@ class PathScope {
     // where one exists, its canonical form are added: the longest leading part without wildcards is
     // resolved to its canonical absolute form (it must exist) and the rest of the entry appended, so that
     // "$HOME/**" still admits the home folder's files when the home path runs through a symbolic link.
-    // Refuses (Fatal, naming the entry) an entry that does not compile.
+    // Refuses (InvalidInput, naming the entry) an entry that does not compile.
     static Result<PathScope> create(std::vector<std::string> const& allowed,
                                     std::vector<std::string> const& forbidden = {});
 

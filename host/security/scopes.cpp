@@ -16,7 +16,7 @@ Result<PathScope> compileScope(config::PathScopeSettings const& settings, PathVa
     for (std::string const& entry : settings.forbidden) {
         auto text = variables.substitute(entry);
         if (!text)
-            return makeError(ErrorKind::Fatal, "forbidden scope entry " + entry + ": " + text.error().text);
+            return makeError(ErrorKind::InvalidInput, "forbidden scope entry " + entry + ": " + text.error().text);
         forbidden.push_back(std::move(*text));
     }
     return PathScope::create(allowed, forbidden);

@@ -27,8 +27,8 @@ struct Scopes {
 // Sets the scopes up once at start: each entry's leading variable replaced by its folder, compiled, and
 // added with its canonical form. An entry whose variable has no folder on this machine (a user without a
 // Documents folder) is left out of the allowed set, so the scope admits less rather than the start
-// failing. Fails (Fatal) when an entry does not compile or a forbidden entry's variable has no folder: a
-// build error of the run step.
+// failing. Fails (InvalidInput) when an entry does not compile or a forbidden entry's variable has no
+// folder: a build error of the run step.
 Result<std::shared_ptr<Scopes>> setUpScopes(config::ScopeSettings const& settings, PathVariables const& variables);
 
 } // namespace host::security

@@ -21,8 +21,9 @@ Result<ShellOpenPattern> ShellOpenPattern::compile() {
         icu::StringPiece(kPatternText.data(), static_cast<std::int32_t>(kPatternText.size())));
     std::unique_ptr<icu::RegexPattern> pattern(icu::RegexPattern::compile(text, UREGEX_UNIX_LINES, parseError, status));
     if (U_FAILURE(status) || !pattern) {
-        return makeError(ErrorKind::Fatal, std::string("the shell-open pattern does not compile: ") +
-                                               u_errorName(status) + " at offset " + std::to_string(parseError.offset));
+        return makeError(ErrorKind::InvalidInput, std::string("the shell-open pattern does not compile: ") +
+                                                      u_errorName(status) + " at offset " +
+                                                      std::to_string(parseError.offset));
     }
     auto compiled = std::make_shared<Compiled>();
     compiled->pattern = std::move(pattern);

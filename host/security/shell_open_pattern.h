@@ -20,7 +20,7 @@ class ShellOpenPattern {
 
     // Compiles kPatternText with ICU, whose \w is the Unicode word class (letters, marks, decimal digits,
     // connector punctuation, join controls), in UNIX_LINES mode so that '.' excludes only the line feed.
-    // Fails (Fatal) with ICU's message when it does not compile.
+    // Fails (InvalidInput) with ICU's message when it does not compile.
     static Result<ShellOpenPattern> compile();
 
     // Searches the pattern in `address` (UTF-8; ill-formed bytes read as U+FFFD) with an unanchored find,

@@ -19,6 +19,7 @@
 #include "host/bridge/reply_responder.h"
 #include "host/bridge/startup_scripts.h"
 #include "host/bridge/window_startup_scripts.h"
+#include "host/base/start_diagnostic.h"
 #include "host/host_entry.h"
 #include "host/platform/linux/engine_hooks.h"
 #include "host/platform_api/app_origin.h"
@@ -168,8 +169,12 @@ int runWithPage(std::string const& page, app::InvokeHandler handler, app::SetupH
     context.assetServer = serveFixture;
     context.windowIcon = std::move(icon);
     context.packageInfo = *config::makePackageInfo();
+    // A failure that names its place (the start-up hook's) gets the entry's diagnostic line; a build
+    // error of the run step is told as it is.
     auto reportBuildError = [](Error const& failure) {
-        if (failure.kind != ErrorKind::Fatal)
+        if (!failure.site.empty())
+            writeStartDiagnostic(failure);
+        else
             std::fprintf(stderr, "build error: %s\n", failure.text.c_str());
     };
     Error const failure = app::runApplication(std::move(*builder), std::move(context), gtk::linuxPlatform(), [reportBuildError](Error const& failure) {

@@ -26,7 +26,7 @@
       const members = text.length === 2 ? "{" : apply(stringSlice, text, [0, text.length - 1]) + ",";
       keyed = members + keyMember + "}";
     }
-    if (pattern === "brownfield") {
+    if (pattern === __TEMPLATE_PATTERN_NAME__) {
       post(keyed);
     }
   }

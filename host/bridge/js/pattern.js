@@ -1,5 +1,5 @@
 // The pattern script: `__HOST_PATTERN__`, frozen to every depth.
 defineProperty(window, "__HOST_PATTERN__", {
   __proto__: null,
-  value: deepFreeze({ pattern: "brownfield" }),
+  value: deepFreeze({ pattern: __TEMPLATE_PATTERN_NAME__ }),
 });

@@ -2,6 +2,7 @@
 #include "host/platform/linux/gio_opener.h"
 
 #include "host/platform/linux/gobject_ptr.h"
+#include "host/base/system_error_text.h"
 
 #include <gio/gio.h>
 
@@ -18,8 +19,7 @@ Result<void> GioOpener::open(std::string const& address) {
     if (launched)
         return {};
     std::string const message = errorText(error, "the default handler could not be started");
-    int const code = error ? error->code : 0;
-    return makeError(ErrorKind::System, message + " (os error " + std::to_string(code) + ")");
+    return makeError(ErrorKind::System, systemErrorText(message, error ? error->code : 0));
 }
 
 } // namespace host::gtk

@@ -1,10 +1,13 @@
 // A labelled window: the GtkWindow from WindowSettings, its web view and the bridge's message handler.
 #include "host/platform/linux/native_window.h"
 
+#include "host/base/log_tag.h"
+
 #include "host/bridge/document_poster.h"
 #include "host/bridge/invoke_reply.h"
 #include "host/platform/linux/engine_hooks.h"
 #include "host/platform/linux/web_view_setup.h"
+#include "host/platform/linux/window_manager_hints.h"
 #include "host/platform_api/web_view_messages.h"
 #include "host/assets/window_icon.h"
 
@@ -68,13 +71,6 @@ struct NativeWindowSignals {
         char const* uri = webkit_web_view_get_uri(view);
         observer(self->m_label, uri ? uri : "");
     }
-
-    // Turns off the title-bar buttons the settings switch off; the window manager reads them once the
-    // window has its native counterpart.
-    static void onRealize(GtkWidget* widget, gpointer functions) noexcept {
-        gdk_window_set_functions(gtk_widget_get_window(widget),
-                                 static_cast<GdkWMFunction>(GPOINTER_TO_UINT(functions)));
-    }
 };
 
 namespace {
@@ -88,7 +84,7 @@ namespace {
 std::string const& replyBatchFunction() {
     static std::string const body = [] {
         std::string const warningStart =
-            std::string(bridge::kBridgeConsoleTag) + " Couldn't find callback id ";
+            std::string(kHostLogTag) + " Couldn't find callback id ";
         std::string const warningEnd = std::string(" in window. This happens when the app is reloaded while ") +
                                        bridge::kNativeSideName + " is running an asynchronous operation.";
         return std::string(R"JS(for (let i = 0; i < count; i += 1) {
@@ -182,20 +178,12 @@ GObjectPtr<GdkPixbuf> pixbufOf(assets::RgbaIcon const& icon) {
 void applySizes(GtkWindow* window, config::WindowSettings const& settings) {
     // GTK sizes a server-decorated window by its client area, in logical pixels; it scales them itself.
     gtk_window_set_default_size(window, pixels(settings.width), pixels(settings.height));
-    GdkGeometry geometry{};
-    int hints = 0;
-    if (auto const minimum = settings.minSize()) {
-        geometry.min_width = pixels(minimum->first);
-        geometry.min_height = pixels(minimum->second);
-        hints |= GDK_HINT_MIN_SIZE;
-    }
-    if (auto const maximum = settings.maxSize()) {
-        geometry.max_width = pixels(maximum->first);
-        geometry.max_height = pixels(maximum->second);
-        hints |= GDK_HINT_MAX_SIZE;
-    }
-    if (hints)
-        gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+    auto const extent = [](std::optional<config::WindowSettings::Pair> pair) -> std::optional<modules::Extent> {
+        if (!pair)
+            return std::nullopt;
+        return modules::Extent{pair->first, pair->second};
+    };
+    setSizeHints(window, extent(settings.minSize()), extent(settings.maxSize()));
     if (auto const position = settings.position())
         gtk_window_move(window, pixels(position->first), pixels(position->second));
     else if (settings.center)
@@ -209,15 +197,9 @@ void applyFlags(GtkWindow* window, config::WindowSettings const& settings) {
     gtk_window_set_keep_above(window, settings.alwaysOnTop);
     gtk_window_set_skip_taskbar_hint(window, settings.skipTaskbar);
     gtk_window_set_focus_on_map(window, settings.focus);
-    if (!settings.maximizable || !settings.minimizable) {
-        unsigned functions = GDK_FUNC_ALL;
-        // GDK_FUNC_ALL means "all but the ones listed" when other bits are set with it.
-        if (!settings.maximizable)
-            functions |= GDK_FUNC_MAXIMIZE;
-        if (!settings.minimizable)
-            functions |= GDK_FUNC_MINIMIZE;
-        g_signal_connect(window, "realize", G_CALLBACK(NativeWindowSignals::onRealize), GUINT_TO_POINTER(functions));
-    }
+    // The title-bar buttons that the settings switch off.
+    if (!settings.maximizable || !settings.minimizable)
+        setWindowFunctions(window, settings.maximizable, settings.minimizable);
     if (settings.maximized)
         gtk_window_maximize(window);
     if (settings.fullscreen)

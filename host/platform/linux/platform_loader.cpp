@@ -1,12 +1,12 @@
 // Loading the platform layer's module, and the process's platform in front of it.
 #include "host/platform/linux/platform_loader.h"
 
+#include "host/base/system_error_text.h"
 #include "host/platform/linux/system_random_source.h"
 
 #include <dlfcn.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,8 +29,8 @@ std::filesystem::path modulePath() {
 // The analogue of a missing engine runtime: whatever kept the loader from loading the engine, no
 // usable engine was found, which the system's "file not found" says.
 Error engineMissing(std::string const& reason) {
-    return makeError(ErrorKind::System, "the web engine could not be loaded (" + reason + "): " +
-                                            std::strerror(ENOENT) + " (os error " + std::to_string(ENOENT) + ")");
+    return makeError(ErrorKind::System,
+                     "the web engine could not be loaded (" + reason + "): " + systemErrorText(ENOENT));
 }
 
 // The opener while no platform module is loaded: every address is refused with the loader's reason.

@@ -1,11 +1,12 @@
 // The system's random source on Linux: getrandom(2), and reading /dev/urandom where that call fails.
 #include "host/platform/linux/system_random_source.h"
 
+#include "host/base/system_error_text.h"
+
 #include <sys/random.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace host::gtk {
@@ -13,7 +14,7 @@ namespace host::gtk {
 namespace {
 
 std::string systemMessage(char const* what, int code) {
-    return std::string(what) + ": " + std::strerror(code) + " (os error " + std::to_string(code) + ")";
+    return std::string(what) + ": " + systemErrorText(code);
 }
 
 Result<void> fillFromGetrandom(std::span<std::uint8_t> bytes) {

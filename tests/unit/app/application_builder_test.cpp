@@ -38,14 +38,14 @@ TEST(ApplicationBuilder, MakesTheKeyFromOneDrawOfTheSource) {
     EXPECT_NE(first->invokeKey().text(), second->invokeKey().text());
 }
 
-TEST(ApplicationBuilder, FailingSourceGivesNoBuilderAndAPlaceInTheShell) {
+TEST(ApplicationBuilder, FailingSourceGivesNoBuilderAndAPlaceInTheBuilder) {
     auto builder = ApplicationBuilder::create(
         [](std::span<std::uint8_t>) -> Result<void> { return makeError(ErrorKind::System, "pool empty"); });
     ASSERT_FALSE(builder);
-    EXPECT_EQ(builder.error().kind, ErrorKind::Fatal);
+    EXPECT_EQ(builder.error().kind, ErrorKind::System);
     EXPECT_EQ(builder.error().text, "failed to generate invoke key: pool empty");
     // The place is the builder's own file with a line and a column, not the build machine's path.
-    std::string const site = ApplicationBuilder::invokeKeySite();
+    std::string const site = builder.error().site;
     EXPECT_EQ(site.rfind("host/app/application_builder.cpp:", 0), 0u) << site;
     EXPECT_NE(site.find(':', sizeof "host/app/application_builder.cpp"), std::string::npos) << site;
 }

@@ -142,7 +142,7 @@ TEST(ScopeSetUp, AnEntryThatDoesNotCompileStopsTheStart) {
     folders.dataHome = "/home/ada/.local/share";
     auto scopes = setUpScopes(settings, PathVariables::fromUserFolders(folders, "id"));
     ASSERT_FALSE(scopes);
-    EXPECT_EQ(scopes.error().kind, ErrorKind::Fatal);
+    EXPECT_EQ(scopes.error().kind, ErrorKind::InvalidInput);
     EXPECT_NE(scopes.error().text.find("/home/ada/[unclosed"), std::string::npos) << scopes.error().text;
 
     // A forbidden entry whose folder is unknown would admit more than configured: it stops the start too.

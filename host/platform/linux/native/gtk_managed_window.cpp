@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/platform/linux/gobject_ptr.h"
+#include "host/platform/linux/window_manager_hints.h"
 
 namespace host::gtk {
 
@@ -218,28 +219,15 @@ Result<void> GtkManagedWindow::setResizable(bool on) {
     return {};
 }
 
-void GtkManagedWindow::applyFunctions(GtkWindow* window, WindowTraits const& traits) {
-    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
-    if (!native)
-        return;
-    unsigned functions = GDK_FUNC_ALL;
-    // GDK_FUNC_ALL with other bits means "all but those".
-    if (!traits.maximizable)
-        functions |= GDK_FUNC_MAXIMIZE;
-    if (!traits.minimizable)
-        functions |= GDK_FUNC_MINIMIZE;
-    gdk_window_set_functions(native, static_cast<GdkWMFunction>(functions));
-}
-
 Result<void> GtkManagedWindow::setMaximizable(bool on) {
     m_traits.maximizable = on;
-    applyFunctions(m_window, m_traits);
+    setWindowFunctions(m_window, m_traits.maximizable, m_traits.minimizable);
     return {};
 }
 
 Result<void> GtkManagedWindow::setMinimizable(bool on) {
     m_traits.minimizable = on;
-    applyFunctions(m_window, m_traits);
+    setWindowFunctions(m_window, m_traits.maximizable, m_traits.minimizable);
     return {};
 }
 
@@ -310,32 +298,17 @@ Result<void> GtkManagedWindow::setSize(Extent size) {
     return {};
 }
 
-void GtkManagedWindow::applySizeHints() {
-    GdkGeometry geometry{};
-    int hints = 0;
-    if (m_traits.minSize) {
-        geometry.min_width = pixels(m_traits.minSize->width);
-        geometry.min_height = pixels(m_traits.minSize->height);
-        hints |= GDK_HINT_MIN_SIZE;
-    }
-    if (m_traits.maxSize) {
-        geometry.max_width = pixels(m_traits.maxSize->width);
-        geometry.max_height = pixels(m_traits.maxSize->height);
-        hints |= GDK_HINT_MAX_SIZE;
-    }
-    // Setting both at once replaces both: the limit that is not given is lifted.
-    gtk_window_set_geometry_hints(m_window, nullptr, hints ? &geometry : nullptr, static_cast<GdkWindowHints>(hints));
-}
-
 Result<void> GtkManagedWindow::setMinSize(std::optional<Extent> size) {
     m_traits.minSize = size;
-    applySizeHints();
+    // Both limits are set at once: the one not given is lifted.
+    setSizeHints(m_window, m_traits.minSize, m_traits.maxSize);
     return {};
 }
 
 Result<void> GtkManagedWindow::setMaxSize(std::optional<Extent> size) {
     m_traits.maxSize = size;
-    applySizeHints();
+    // Both limits are set at once: the one not given is lifted.
+    setSizeHints(m_window, m_traits.minSize, m_traits.maxSize);
     return {};
 }
 

@@ -81,14 +81,9 @@ class GtkManagedWindow final : public modules::ManagedWindow {
     Result<void> startDragging() override;
     Result<void> print() override;
 
-    // Applies the maximizable and minimizable traits to the window's title-bar buttons; GTK has no
-    // setting of its own for them. Main thread.
-    static void applyFunctions(GtkWindow* window, WindowTraits const& traits);
-
   private:
     GdkWindow* gdkWindow() const;
     GdkWindowState state() const;
-    void applySizeHints();
 
     std::shared_ptr<NativeWindow> m_native;
     GtkWindow* m_window;
