@@ -10,10 +10,16 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__) && !defined(HOST_PORTABLE_BLOCKS)
+#include <emmintrin.h>
+#endif
 
 namespace host::bridge {
 
@@ -57,28 +63,91 @@ struct EscapeTable {
 };
 constexpr EscapeTable kEscapes;
 
-constexpr std::uint64_t kOnes = 0x0101010101010101u;
-constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+// The bytes that the escapes treat apart are found a block at a time: sixteen bytes with SSE2, where the
+// processor has it, otherwise eight bytes read as one little-endian number. Each gives its marks as
+// bits, the first byte's lowest: one bit per byte with SSE2, the high bit of each byte otherwise.
+struct BlockMarks {
+    std::uint64_t control;    // below 0x20
+    std::uint64_t quote;      // the double quote
+    std::uint64_t backslash;
+    std::uint64_t apostrophe; // the single quote, for the single-quoted form
+};
 
-std::uint64_t wordAt(char const* at) {
+#if defined(__SSE2__) && !defined(HOST_PORTABLE_BLOCKS)
+
+constexpr bool kWholeBlocks = true;
+constexpr std::size_t kBlockSize = 16;
+constexpr int kBitsPerByte = 1;
+
+[[gnu::always_inline]] inline std::uint64_t equalBytes(__m128i block, char value) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(value))));
+}
+
+[[gnu::always_inline]] inline BlockMarks marksOf(char const* at) {
+    __m128i const block = _mm_loadu_si128(reinterpret_cast<__m128i const*>(at));
+    __m128i const last = _mm_set1_epi8(0x1F);
+    auto const control = static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(block, last), last)));
+    return {control, equalBytes(block, '"'), equalBytes(block, '\\'), equalBytes(block, '\'')};
+}
+
+// The control characters of the block that have a two-character escape.
+std::uint64_t shortFormsOf(char const* at) {
+    __m128i const block = _mm_loadu_si128(reinterpret_cast<__m128i const*>(at));
+    return equalBytes(block, '\n') | equalBytes(block, '\t') | equalBytes(block, '\r') | equalBytes(block, '\b') |
+           equalBytes(block, '\f');
+}
+
+std::size_t markCount(std::uint64_t marks) {
+    static constexpr auto kCounts = [] {
+        std::array<unsigned char, 256> counts{};
+        for (int i = 0; i < 256; ++i)
+            counts[static_cast<std::size_t>(i)] = static_cast<unsigned char>(std::popcount(static_cast<unsigned>(i)));
+        return counts;
+    }();
+    return kCounts[marks & 0xFF] + kCounts[(marks >> 8) & 0xFF];
+}
+
+#else
+
+constexpr bool kWholeBlocks = std::endian::native == std::endian::little;
+constexpr std::size_t kBlockSize = 8;
+constexpr int kBitsPerByte = 8;
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Fu;
+
+// The high bit of every byte of `word` that is zero, and no other bit (no carry crosses a byte).
+[[gnu::always_inline]] constexpr std::uint64_t zeroBytes(std::uint64_t word) {
+    return ~(((word & kLowBits) + kLowBits) | word | kLowBits);
+}
+
+[[gnu::always_inline]] inline std::uint64_t wordAt(char const* at) {
     std::uint64_t word;
     std::memcpy(&word, at, sizeof word);
     return word;
 }
 
-constexpr std::uint64_t hasZeroByte(std::uint64_t word) {
-    return (word - kOnes) & ~word & kHighBits;
+[[gnu::always_inline]] inline std::uint64_t equalBytes(std::uint64_t word, unsigned char value) {
+    return zeroBytes(word ^ (kOnes * value));
 }
 
-// Whether any byte of the word needs a look: a control character, '"' or '\', and with `quoted` (the
-// single-quoted JSON.parse form) also '''.
-template <bool quoted> bool wordNeedsLook(std::uint64_t word) {
-    std::uint64_t found = ((word - kOnes * 0x20) & ~word & kHighBits) | hasZeroByte(word ^ (kOnes * '"')) |
-                          hasZeroByte(word ^ (kOnes * '\\'));
-    if constexpr (quoted)
-        found |= hasZeroByte(word ^ (kOnes * '\''));
-    return found != 0;
+[[gnu::always_inline]] inline BlockMarks marksOf(char const* at) {
+    std::uint64_t const word = wordAt(at);
+    return {zeroBytes(word & (kOnes * 0xE0)), equalBytes(word, '"'), equalBytes(word, '\\'), equalBytes(word, '\'')};
 }
+
+std::uint64_t shortFormsOf(char const* at) {
+    std::uint64_t const word = wordAt(at);
+    return equalBytes(word, '\n') | equalBytes(word, '\t') | equalBytes(word, '\r') | equalBytes(word, '\b') |
+           equalBytes(word, '\f');
+}
+
+// The bits moved to the bottom of each byte and summed into the top one.
+std::size_t markCount(std::uint64_t marks) {
+    return static_cast<std::size_t>(((marks >> 7) * kOnes) >> 56);
+}
+
+#endif
 
 // The characters that one byte becomes: in JSON, and added by the single-quoted form (a backslash before
 // every backslash and quote of the JSON text).
@@ -98,23 +167,32 @@ constexpr ByteCost byteCost(unsigned char byte) {
     }
 }
 
-// The length of the string's JSON text with its quotes, and what the single-quoted form adds to it.
+// The length of the string's JSON text with its quotes, and what the single-quoted form adds to it:
+// counted a block at a time from the marks.
 ByteCost measureString(std::string_view text) {
     ByteCost cost{text.size() + 2, 0};
     char const* const data = text.data();
     std::size_t const size = text.size();
     std::size_t at = 0;
-    while (at < size) {
-        if (at + 8 <= size && !wordNeedsLook<true>(wordAt(data + at))) {
-            at += 8;
-            continue;
+    if constexpr (kWholeBlocks) {
+        for (; at + kBlockSize <= size; at += kBlockSize) {
+            BlockMarks const marks = marksOf(data + at);
+            if ((marks.control | marks.quote | marks.backslash | marks.apostrophe) == 0)
+                continue;
+            std::size_t const controls = markCount(marks.control);
+            // Each escape adds one character (a backslash), those written as \u00xx five.
+            cost.json += markCount(marks.quote | marks.backslash) + controls;
+            if (controls != 0)
+                cost.json += 4 * markCount(marks.control & ~shortFormsOf(data + at));
+            // Every escape has one backslash (that of a backslash two), and each needs one more in the
+            // quoted form, as does a single quote.
+            cost.quoting += markCount(marks.quote | marks.apostrophe) + 2 * markCount(marks.backslash) + controls;
         }
-        std::size_t const end = std::min(size, at + 8);
-        for (; at < end; ++at) {
-            ByteCost const byte = byteCost(static_cast<unsigned char>(data[at]));
-            cost.json += byte.json - 1;
-            cost.quoting += byte.quoting;
-        }
+    }
+    for (; at < size; ++at) {
+        ByteCost const byte = byteCost(static_cast<unsigned char>(data[at]));
+        cost.json += byte.json - 1;
+        cost.quoting += byte.quoting;
     }
     return cost;
 }
@@ -129,42 +207,48 @@ template <bool quoted> char* put(char* out, char c) {
     return out;
 }
 
-// Writes the string's JSON text with its quotes at `out` and returns its end.
-template <bool quoted> char* writeString(std::string_view text, char* out) {
+// Writes the escape of `byte` (one that needs one) at `out` and returns its end.
+template <bool quoted> char* writeEscape(unsigned char byte, char* out) {
     static constexpr char kHex[] = "0123456789abcdef";
+    if (byte == '\'')
+        return put<quoted>(out, '\'');
+    out = put<quoted>(out, '\\');
+    if (kEscapes.kind[byte] == 1)
+        return put<quoted>(out, kEscapes.letter[byte]);
+    *out++ = 'u';
+    *out++ = '0';
+    *out++ = '0';
+    *out++ = kHex[byte >> 4];
+    *out++ = kHex[byte & 0xF];
+    return out;
+}
+
+// Writes the string's JSON text with its quotes at `out` and returns its end: the runs between the bytes
+// that need escapes copied whole, those bytes found a block at a time.
+template <bool quoted> char* writeString(std::string_view text, char* out) {
     out = put<quoted>(out, '"');
     char const* const data = text.data();
     std::size_t const size = text.size();
     std::size_t at = 0;
     std::size_t plain = 0; // the start of the run not yet copied
-    while (at < size) {
-        if (at + 8 <= size && !wordNeedsLook<quoted>(wordAt(data + at))) {
-            at += 8;
-            continue;
+    auto const escapeAt = [&](std::size_t position) {
+        std::memcpy(out, data + plain, position - plain);
+        out += position - plain;
+        plain = position + 1;
+        out = writeEscape<quoted>(static_cast<unsigned char>(data[position]), out);
+    };
+    if constexpr (kWholeBlocks) {
+        for (; at + kBlockSize <= size; at += kBlockSize) {
+            BlockMarks const marks = marksOf(data + at);
+            std::uint64_t bits = marks.control | marks.quote | marks.backslash | (quoted ? marks.apostrophe : 0);
+            for (; bits != 0; bits &= bits - 1)
+                escapeAt(at + static_cast<std::size_t>(std::countr_zero(bits)) / kBitsPerByte);
         }
-        std::size_t const end = std::min(size, at + 8);
-        for (; at < end; ++at) {
-            auto const byte = static_cast<unsigned char>(data[at]);
-            bool const single = quoted && byte == '\'';
-            if (kEscapes.kind[byte] == 0 && !single)
-                continue;
-            std::memcpy(out, data + plain, at - plain);
-            out += at - plain;
-            plain = at + 1;
-            if (single) {
-                out = put<quoted>(out, '\'');
-            } else if (kEscapes.kind[byte] == 1) {
-                out = put<quoted>(out, '\\');
-                out = put<quoted>(out, kEscapes.letter[byte]);
-            } else {
-                out = put<quoted>(out, '\\');
-                *out++ = 'u';
-                *out++ = '0';
-                *out++ = '0';
-                *out++ = kHex[byte >> 4];
-                *out++ = kHex[byte & 0xF];
-            }
-        }
+    }
+    for (; at < size; ++at) {
+        auto const byte = static_cast<unsigned char>(data[at]);
+        if (kEscapes.kind[byte] != 0 || (quoted && byte == '\''))
+            escapeAt(at);
     }
     std::memcpy(out, data + plain, size - plain);
     out += size - plain;
