@@ -1,6 +1,10 @@
-// A UTF-8 scanner after the well-formed byte sequences table: the lead byte fixes the length and the
-// range of the second byte, which shuts out overlong forms, surrogates and code points past U+10FFFF.
+// Replacing ill-formed UTF-8: the host's own check finds the valid prefix; past it, a scanner after the
+// well-formed byte sequences table (the lead byte fixes the length and the range of the second byte,
+// which shuts out overlong forms, surrogates and code points past U+10FFFF) finds each maximal
+// ill-formed subpart.
 #include "host/assets/lossy_utf8.h"
+
+#include "host/base/utf8.h"
 
 namespace host::assets {
 namespace {
@@ -51,14 +55,7 @@ long scanCharacter(std::string_view bytes, std::size_t at) {
 } // namespace
 
 std::size_t validUtf8Prefix(std::string_view bytes) {
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        long const scanned = scanCharacter(bytes, at);
-        if (scanned < 0)
-            return at;
-        at += static_cast<std::size_t>(scanned);
-    }
-    return at;
+    return host::validUtf8Prefix(bytes);
 }
 
 std::string toValidUtf8(std::string_view bytes) {

@@ -5,6 +5,7 @@
 
 #include "host/base/file_descriptor.h"
 #include "host/base/system_error_text.h"
+#include "host/base/utf8.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -33,32 +34,6 @@ Error failure(std::string_view what, fs::path const& path, std::error_code const
 
 Error failure(std::string_view what, fs::path const& path, int code) {
     return failure(what, path, std::error_code(code, std::system_category()));
-}
-
-bool isValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    auto const byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    while (i < text.size()) {
-        unsigned char const lead = byte(i);
-        std::size_t length = lead < 0x80             ? 1
-                             : (lead & 0xE0) == 0xC0 ? 2
-                             : (lead & 0xF0) == 0xE0 ? 3
-                             : (lead & 0xF8) == 0xF0 ? 4
-                                                     : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        std::uint32_t value = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((byte(i + k) & 0xC0) != 0x80)
-                return false;
-            value = (value << 6) | (byte(i + k) & 0x3F);
-        }
-        constexpr std::uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (value < kMinimum[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
 }
 
 // Reads a path field, refuses ".." components, and joins the base folder in front.
@@ -463,12 +438,11 @@ Result<FsAnswer> runFsRequest(FsRequest const& request, security::PathScope cons
         auto bytes = readBytes(path, scope);
         if (!bytes)
             return bytes.error();
-        std::string text(reinterpret_cast<char const*>(bytes->data()), bytes->size());
-        *bytes = MallocBuffer();
-        if (!isValidUtf8(text))
+        // Checked here once; the reply escapes the bytes as they are, without a copy into a string.
+        if (!isValidUtf8(std::string_view(reinterpret_cast<char const*>(bytes->data()), bytes->size())))
             return makeError(ErrorKind::InvalidInput,
                              "failed to read file `" + path.string() + "`: not valid UTF-8 text");
-        return answer(nlohmann::json(std::move(text)));
+        return FsAnswer{nlohmann::json(), std::move(*bytes), false, true};
     }
     case FsOperation::CopyFile: {
         auto source = scope.resolve(path);

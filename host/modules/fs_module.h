@@ -52,11 +52,13 @@ inline constexpr std::uint64_t kMaxFsReadBytes = std::uint64_t{128} << 20;
 inline constexpr std::string_view kReadLimitText = "the limit of 134217728 bytes (128 MiB) for one read";
 
 // What an operation answers: readFile's bytes, which the reply writes straight out as an array of
-// numbers, or a JSON value for every other operation.
+// numbers; readTextFile's bytes, already checked as UTF-8, which the reply writes straight out as a
+// string; or a JSON value for every other operation.
 struct FsAnswer {
     nlohmann::json value;
     MallocBuffer bytes;
     bool isBytes = false;
+    bool isText = false;
 };
 
 // Decodes the message of `operation`. Refuses with the decoder's texts (missing or ill-typed fields, a

@@ -131,6 +131,10 @@ void ModuleRouter::routeFs(std::string_view name, nlohmann::json const& message,
             else if (result->isBytes)
                 script = bridge::makeByteArrayReply(
                     std::span<unsigned char const>(result->bytes.data(), result->bytes.size()), call.callback);
+            else if (result->isText)
+                script = bridge::makeTextReply(
+                    std::string_view(reinterpret_cast<char const*>(result->bytes.data()), result->bytes.size()),
+                    call.callback);
             else
                 script = bridge::makeInvokeReply(Outcome::resolved(std::move(result->value)), call.callback, call.error);
             if (result)

@@ -386,7 +386,7 @@ TEST_P(FsLinkSwapRace, NoOperationReachesOutside) {
                     continue;
                 }
                 ++done;
-                if (answer->isBytes) {
+                if (answer->isBytes || answer->isText) {
                     std::string const bytes(reinterpret_cast<char const*>(answer->bytes.data()), answer->bytes.size());
                     ASSERT_EQ(bytes, "INSIDE");
                 }
