@@ -54,10 +54,6 @@ long scanCharacter(std::string_view bytes, std::size_t at) {
 
 } // namespace
 
-std::size_t validUtf8Prefix(std::string_view bytes) {
-    return host::validUtf8Prefix(bytes);
-}
-
 std::string toValidUtf8(std::string_view bytes) {
     std::size_t at = validUtf8Prefix(bytes);
     if (at == bytes.size())

@@ -1,14 +1,12 @@
 // Reading bytes as UTF-8 text the forgiving way a browser does: every ill-formed sequence becomes U+FFFD.
 #pragma once
 
-#include <cstddef>
+#include "host/base/utf8.h"
+
 #include <string>
 #include <string_view>
 
 namespace host::assets {
-
-// Returns the length of the longest prefix of `bytes` that is well-formed UTF-8 (all of it when valid).
-[[nodiscard]] std::size_t validUtf8Prefix(std::string_view bytes);
 
 // Returns `bytes` with each maximal ill-formed subsequence replaced by one U+FFFD (EF BF BD), the
 // substitution that browsers and most decoders apply; well-formed input comes back unchanged.

@@ -53,7 +53,7 @@ std::optional<Found> findWithFallbacks(AssetTable const& table, std::string cons
 // Pages are served as text: invalid UTF-8 becomes U+FFFD. A valid page, the usual case, keeps its buffer.
 MallocBuffer asPageText(MallocBuffer body) {
     std::string_view const bytes(reinterpret_cast<char const*>(body.data()), body.size());
-    if (validUtf8Prefix(bytes) == bytes.size())
+    if (isValidUtf8(bytes))
         return body;
     std::string const text = toValidUtf8(bytes);
     MallocBuffer block = MallocBuffer::allocate(text.size());

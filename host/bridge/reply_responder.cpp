@@ -1,6 +1,8 @@
 // The reply responder shared by every window.
 #include "host/bridge/reply_responder.h"
 
+#include "host/base/utf8.h"
+
 #include "host/bridge/invoke_reply.h"
 #include "host/platform_api/main_thread.h"
 
@@ -11,56 +13,6 @@
 namespace host::bridge {
 
 namespace {
-
-// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF), the rule
-// of the reply writer, eight bytes at a time while they are ASCII.
-bool isWellFormedUtf8(std::string const& text) {
-    auto const* bytes = reinterpret_cast<unsigned char const*>(text.data());
-    std::size_t const size = text.size();
-    std::size_t i = 0;
-    while (i < size) {
-        if (i + 8 <= size) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + i, 8);
-            if ((word & 0x8080808080808080ull) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        unsigned char const lead = bytes[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length;
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0)
-                low = 0xA0;
-            else if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0)
-                low = 0x90;
-            else if (lead == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + length > size || bytes[i + 1] < low || bytes[i + 1] > high)
-            return false;
-        for (std::size_t k = 2; k < length; ++k) {
-            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF)
-                return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 // The reply for `outcome` as a value, when it has such a form; otherwise the reply goes as a script. The
 // forms give the page exactly the value that the reply script's literal would: a string as it is (one
@@ -76,7 +28,7 @@ std::optional<platform_api::PageReply> pageReplyOf(Outcome&& outcome, std::uint6
     switch (value.type()) {
     case nlohmann::json::value_t::string: {
         auto& text = value.get_ref<std::string&>();
-        if (text.find('\0') != std::string::npos || !isWellFormedUtf8(text))
+        if (text.find('\0') != std::string::npos || !isValidUtf8(text))
             return std::nullopt;
         reply.form = Form::Text;
         reply.text = std::move(text);

@@ -45,7 +45,7 @@ TEST(LossyUtf8, ReplacesEachMaximalIllFormedSubpartOnce) {
     for (auto const& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(toValidUtf8(c.bytes), c.text);
-        EXPECT_EQ(validUtf8Prefix(c.bytes) == c.bytes.size(), c.bytes == c.text);
+        EXPECT_EQ(host::isValidUtf8(c.bytes), c.bytes == c.text);
     }
 }
 
