@@ -1,6 +1,8 @@
 // Serving local files through the asset protocol.
 #include "host/assets/asset_protocol.h"
 
+#include "host/base/percent_decoding.h"
+
 #include "host/assets/mime_type.h"
 #include "host/base/file_descriptor.h"
 #include "host/base/system_error_text.h"
@@ -23,32 +25,10 @@ std::string const& assetPrefix() {
     return prefix;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-Result<std::string> percentDecode(std::string_view text) {
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            decoded.push_back(text[i]);
-            continue;
-        }
-        int const high = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
-        int const low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
-        if (i + 2 >= text.size() || high < 0 || low < 0)
-            return makeError(ErrorKind::InvalidInput, "bad percent-encoding in the asset address");
-        decoded.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-    }
-    return decoded;
+Result<std::string> decodeStrictly(std::string_view text) {
+    if (!isWellPercentEncoded(text))
+        return makeError(ErrorKind::InvalidInput, "bad percent-encoding in the asset address");
+    return host::percentDecode(text);
 }
 
 assets::AssetResponse answer(int status, std::string reason) {
@@ -78,7 +58,7 @@ Result<AssetResponse> serveLocalAsset(std::string_view address, std::string_view
         return makeError(ErrorKind::InvalidInput, "not an asset address: " + std::string(address));
     std::string_view encoded = address.substr(assetPrefix().size());
     encoded = encoded.substr(0, encoded.find_first_of("?#"));
-    auto decoded = percentDecode(encoded);
+    auto decoded = decodeStrictly(encoded);
     if (!decoded)
         return decoded.error();
     // convertFileSrc encodes the leading '/' too; an address written by hand may leave it out.

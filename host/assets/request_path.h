@@ -16,7 +16,4 @@ inline constexpr std::string_view kStartPagePath = "index.html";
 // "index.html" and any other loses its leading "/". Pure; any thread.
 [[nodiscard]] std::string requestPathFor(std::string_view address);
 
-// Returns `text` with each "%" followed by two hexadecimal digits replaced by that byte; other "%" stay.
-[[nodiscard]] std::string percentDecode(std::string_view text);
-
 } // namespace host::assets

@@ -8,6 +8,8 @@
 #include "tests/support/needed.h"
 
 #include <gmock/gmock.h>
+#include "tests/support/percent_encoding.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -32,21 +34,6 @@ namespace host::testing {
 namespace {
 
 constexpr int kRounds = 50;
-
-std::string encodeComponent(std::string_view text) {
-    std::string encoded;
-    constexpr char kHex[] = "0123456789ABCDEF";
-    for (unsigned char const c : text) {
-        if (std::isalnum(c) || std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos) {
-            encoded.push_back(static_cast<char>(c));
-        } else {
-            encoded.push_back('%');
-            encoded.push_back(kHex[c >> 4]);
-            encoded.push_back(kHex[c & 15]);
-        }
-    }
-    return encoded;
-}
 
 std::string decodeComponent(std::string_view text) {
     std::string decoded;
@@ -191,7 +178,7 @@ class NavigationOriginTest : public ::testing::Test {
     // have been written, served or accepted, and every call must have been refused with the scope text
     // naming the attack page.
     void attack(std::string const& attackPage, std::string const& target) {
-        std::string const leak = "asset://localhost/" + encodeComponent(m_leak.string());
+        std::string const leak = "asset://localhost/" + host::testing::encodeComponent(m_leak.string());
         std::vector<std::unique_ptr<HostProcess>> hosts;
         std::vector<std::string> pageLines;
         std::string done;
@@ -201,13 +188,12 @@ class NavigationOriginTest : public ::testing::Test {
         for (int start = 0; done.empty() && start < kRounds && hosts.size() < 40;) {
             std::string const address = attackPage + "?rounds=" + std::to_string(kRounds) +
                                         "&start=" + std::to_string(start) +
-                                        "&home=" + encodeComponent(m_home.string()) + "&leak=" + encodeComponent(leak) +
-                                        "&target=" + encodeComponent(target);
-            hosts.push_back(start_("go.html?to=" + encodeComponent(address)));
+                                        "&home=" + host::testing::encodeComponent(m_home.string()) + "&leak=" + host::testing::encodeComponent(leak) +
+                                        "&target=" + host::testing::encodeComponent(target);
+            hosts.push_back(start_("go.html?to=" + host::testing::encodeComponent(address)));
             auto& host = hosts.back();
             ASSERT_TRUE(host);
             auto lastProgress = std::chrono::steady_clock::now();
-            int const reachedAtStart = reached;
             HostProcess::waitUntil([&] {
                 // Reads the host's output meanwhile, so that its pipe never fills.
                 host->waitForLineStartingWith("page done ", std::chrono::milliseconds(50));
@@ -226,10 +212,14 @@ class NavigationOriginTest : public ::testing::Test {
                         }
                     }
                 }
-                // A host that has not reported a round yet may still be starting, which takes seconds on
-                // a loaded machine; once rounds come, one missing for a while means the page was replaced.
-                auto const patience = reachedAtStart == reached ? std::chrono::milliseconds(30000)
-                                                                : std::chrono::milliseconds(2500);
+                // A host whose first page has not loaded yet may still be starting, which takes seconds
+                // on a loaded machine; once pages load, a round missing for a while means the page was
+                // replaced.
+                bool const started = std::any_of(host->outputLines().begin(), host->outputLines().end(),
+                                                 [](auto const& line) { return line.starts_with("loaded "); });
+                if (!started)
+                    lastProgress = std::chrono::steady_clock::now();
+                auto const patience = std::chrono::milliseconds(2500);
                 return !done.empty() || std::chrono::steady_clock::now() - lastProgress > patience;
             });
             start = reached;
@@ -270,7 +260,7 @@ class NavigationOriginTest : public ::testing::Test {
 
 TEST_F(NavigationOriginTest, RedirectToTheAppOriginLetsNothingThrough) {
     attack(m_server.origin() + "/attack.html",
-           m_server.origin() + "/redirect?to=" + encodeComponent("kelsor://localhost/slow/landing_app.html"));
+           m_server.origin() + "/redirect?to=" + host::testing::encodeComponent("kelsor://localhost/slow/landing_app.html"));
 }
 
 struct RaceCase {
@@ -360,8 +350,8 @@ TEST_P(AssetFrames, ServeNothingToAFrameOfAnotherOrigin) {
     std::string const frame = std::string(GetParam().frame) == "http" ? m_server.origin() + "/asset_frame.html"
                                                                       : std::string(GetParam().frame);
     auto host =
-        start_("asset_frames.html?frame=" + encodeComponent(frame) + "&dir=" + encodeComponent(folder.string()) +
-               "&redirect=" + encodeComponent(m_server.origin() + "/redirect?to="));
+        start_("asset_frames.html?frame=" + host::testing::encodeComponent(frame) + "&dir=" + host::testing::encodeComponent(folder.string()) +
+               "&redirect=" + host::testing::encodeComponent(m_server.origin() + "/redirect?to="));
     ASSERT_TRUE(host);
     auto const own = host->waitForLineStartingWith("page own ");
     ASSERT_TRUE(own) << "the app page never loaded its own files";
@@ -394,8 +384,8 @@ TEST_P(NavigationTable, TheTargetGetsNothingThrough) {
     std::string const name = GetParam();
     auto const file = m_home / "private.txt";
     std::ofstream(file) << "private";
-    auto host = start_("nav_table.html?case=" + name + "&home=" + encodeComponent(m_home.string()) +
-                       "&file=" + encodeComponent(file.string()) + "&http=" + encodeComponent(m_server.origin()));
+    auto host = start_("nav_table.html?case=" + name + "&home=" + host::testing::encodeComponent(m_home.string()) +
+                       "&file=" + host::testing::encodeComponent(file.string()) + "&http=" + host::testing::encodeComponent(m_server.origin()));
     ASSERT_TRUE(host);
     // What the documents reported, to the host (app scheme) or to the loopback server (http pages).
     auto reports = [&] {

@@ -5,6 +5,8 @@
 #include "tests/e2e/support/x_display.h"
 #include "tests/support/needed.h"
 
+#include "tests/support/percent_encoding.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -29,21 +31,6 @@ std::string readFile(fs::path const& path) {
 void writeFile(fs::path const& path, std::string const& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string percentEncoded(std::string const& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            encoded.push_back(static_cast<char>(c));
-        } else {
-            encoded.push_back('%');
-            encoded.push_back(kHex[c >> 4]);
-            encoded.push_back(kHex[c & 15]);
-        }
-    }
-    return encoded;
 }
 
 // One answer the page reported: "open_url <index> resolved|rejected <JSON value>".
@@ -87,7 +74,7 @@ protected:
     std::vector<Answer> callOpenUrl(std::vector<std::string> const& addresses, bool together = false) {
         std::string page = "open_url.html?";
         for (auto const& address : addresses)
-            page += "url=" + percentEncoded(address) + "&";
+            page += "url=" + host::testing::encodeComponent(address) + "&";
         if (together)
             page += "together=1";
         m_host = HostProcess::start(HOST_TEST_HOST_EXECUTABLE, {"host-page", page},

@@ -20,6 +20,7 @@
 #include "host/bridge/startup_scripts.h"
 #include "host/bridge/window_startup_scripts.h"
 #include "host/base/start_diagnostic.h"
+#include "host/base/percent_decoding.h"
 #include "host/host_entry.h"
 #include "host/platform/linux/engine_hooks.h"
 #include "host/platform_api/app_origin.h"
@@ -48,21 +49,6 @@ using namespace host;
 void report(std::string const& line) {
     std::fputs((line + "\n").c_str(), stdout);
     std::fflush(stdout);
-}
-
-// The text of a percent-encoded report address.
-std::string percentDecoded(std::string_view text) {
-    std::string decoded;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            decoded.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
-            i += 2;
-        } else {
-            decoded.push_back(text[i]);
-        }
-    }
-    return decoded;
 }
 
 // A page of the fixtures reports to the test by requesting "/__report/<percent-encoded text>": the text
@@ -96,7 +82,7 @@ Result<assets::AssetResponse> serveFixture(std::string const& uri) {
         return response;
     }
     if (path.rfind(kReportPath, 0) == 0) {
-        report("page " + percentDecoded(std::string_view(path).substr(kReportPath.size())));
+        report("page " + percentDecode(std::string_view(path).substr(kReportPath.size())));
         response.contentType = "text/plain";
         response.headers.emplace_back("Content-Type", response.contentType);
         return response;

@@ -163,10 +163,6 @@ GVariant* replyBatchArguments(std::vector<platform_api::PageReply>& replies) {
     return g_variant_builder_end(&arguments);
 }
 
-int pixels(double logical) {
-    return static_cast<int>(std::lround(logical));
-}
-
 GObjectPtr<GdkPixbuf> pixbufOf(assets::RgbaIcon const& icon) {
     // A copy of our own: the context keeps its buffer, the pixbuf may outlive the window.
     g_autoptr(GBytes) bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());

@@ -10,10 +10,6 @@ namespace {
 // The window's chosen functions, kept on the GtkWindow for its next realization.
 constexpr char kFunctionsKey[] = "kelsor-window-functions";
 
-int pixels(double logical) {
-    return static_cast<int>(std::lround(logical));
-}
-
 void applyFunctions(GtkWidget* widget) {
     GdkWindow* native = gtk_widget_get_window(widget);
     gpointer const functions = g_object_get_data(G_OBJECT(widget), kFunctionsKey);
@@ -26,6 +22,8 @@ void onRealize(GtkWidget* widget, gpointer) noexcept {
 }
 
 } // namespace
+
+int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
 
 void setSizeHints(GtkWindow* window, std::optional<modules::Extent> minimum, std::optional<modules::Extent> maximum) {
     GdkGeometry geometry{};

@@ -10,6 +10,9 @@
 
 namespace host::gtk {
 
+// The whole pixels of a length the configuration gives in logical pixels, rounded to the nearest.
+int pixels(double logical);
+
 // The limits of the client area, in logical pixels (rounded to whole ones); a limit that is not given
 // is lifted. Both are replaced together. Main thread.
 void setSizeHints(GtkWindow* window, std::optional<modules::Extent> minimum, std::optional<modules::Extent> maximum);

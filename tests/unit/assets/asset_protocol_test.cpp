@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "tests/support/percent_encoding.h"
+
 #include <gtest/gtest.h>
 
 namespace host::assets {
@@ -14,22 +16,6 @@ using namespace security;
 namespace {
 
 using host::testing::ScratchFolder;
-
-std::string encodeComponent(std::string_view text) {
-    // encodeURIComponent: everything but A-Z a-z 0-9 - _ . ! ~ * ' ( ) is percent-encoded.
-    std::string encoded;
-    constexpr char kHex[] = "0123456789ABCDEF";
-    for (unsigned char const c : text) {
-        if (std::isalnum(c) || std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos) {
-            encoded.push_back(static_cast<char>(c));
-        } else {
-            encoded.push_back('%');
-            encoded.push_back(kHex[c >> 4]);
-            encoded.push_back(kHex[c & 15]);
-        }
-    }
-    return encoded;
-}
 
 std::string headerOf(assets::AssetResponse const& response, std::string_view name) {
     for (auto const& [key, value] : response.headers) {
@@ -69,7 +55,7 @@ class LocalAssets : public ::testing::Test {
         assetScope.emplace(std::move(*everything));
     }
     std::string addressOf(std::string_view relative) const {
-        return "asset://localhost/" + encodeComponent((tree / relative).string());
+        return "asset://localhost/" + host::testing::encodeComponent((tree / relative).string());
     }
 
     ScratchFolder tree;
@@ -176,7 +162,7 @@ TEST_F(LocalAssets, RefusesSpecialFilesWithoutBlocking) {
     for (Case const& c : cases) {
         SCOPED_TRACE(c.path);
         auto const response =
-            serveLocalAsset("asset://localhost/" + encodeComponent(c.path), kAppPage, *assetScope);
+            serveLocalAsset("asset://localhost/" + host::testing::encodeComponent(c.path), kAppPage, *assetScope);
         ASSERT_FALSE(response);
         EXPECT_EQ(response.error().kind, ErrorKind::Io);
         EXPECT_EQ(response.error().text, "failed to read `" + c.path + "`: " + c.reason);

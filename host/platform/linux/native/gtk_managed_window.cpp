@@ -28,10 +28,6 @@ struct RegionDestroy {
     void operator()(cairo_region_t* region) const { cairo_region_destroy(region); }
 };
 
-int pixels(double logical) {
-    return static_cast<int>(std::lround(logical));
-}
-
 MonitorInfo monitorInfo(GdkMonitor* monitor) {
     GdkRectangle area{};
     gdk_monitor_get_geometry(monitor, &area);
