@@ -112,9 +112,11 @@ std::string const& replyBatchFunction() {
 // A string value that keeps `text` alive and reads it in place: the reply's bytes are not copied on the
 // way to the engine. `text` must be well-formed UTF-8 without a NUL character.
 GVariant* stringVariant(std::string&& text) {
-    auto* owned = new std::string(std::move(text));
-    return g_variant_new_from_data(G_VARIANT_TYPE_STRING, owned->c_str(), owned->size() + 1, TRUE,
-                                   [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
+    auto owned = std::make_unique<std::string>(std::move(text));
+    char const* bytes = owned->c_str();
+    std::size_t const size = owned->size() + 1;
+    return g_variant_new_from_data(G_VARIANT_TYPE_STRING, bytes, size, TRUE, destroyHanded<std::string>,
+                                   owned.release());
 }
 
 // The arguments of replyBatchFunction for `replies`.
