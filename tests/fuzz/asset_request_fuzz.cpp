@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, std::size_t size) {
     std::string_view const input(reinterpret_cast<char const*>(data), size);
 
     std::string const text = host::assets::toValidUtf8(input);
-    check(host::assets::validUtf8Prefix(text) == text.size(), "lossy UTF-8 output is valid");
+    check(host::validUtf8Prefix(text) == text.size(), "lossy UTF-8 output is valid");
     check(host::assets::toValidUtf8(text) == text, "lossy UTF-8 is idempotent");
 
     std::string const key = host::assets::assetKeyFor(input);
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, std::size_t size) {
 
     std::string const address = "kelsor://localhost/" + std::string(input);
     std::string const path = host::assets::requestPathFor(address);
-    check(host::assets::validUtf8Prefix(path) == path.size(), "request path is valid UTF-8");
+    check(host::validUtf8Prefix(path) == path.size(), "request path is valid UTF-8");
 
     static_cast<void>(host::assets::mimeTypeFor({data, size}, path));
 
