@@ -18,39 +18,44 @@ std::uint64_t wordAt(unsigned char const* at) {
     return word;
 }
 
-// The length of the well-formed sequence at `at` (its lead byte is 0x80 or above), or 0.
-std::size_t sequenceLength(unsigned char const* at, std::size_t left) {
-    unsigned char const lead = at[0];
+} // namespace
+
+long scanUtf8Sequence(std::string_view bytes, std::size_t at) {
+    auto const byteAt = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    unsigned char const lead = byteAt(at);
+    if (lead < 0x80)
+        return 1;
     std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
+    unsigned char secondLow = 0x80;
+    unsigned char secondHigh = 0xBF;
     if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
         if (lead == 0xE0)
-            low = 0xA0; // overlong below U+0800
+            secondLow = 0xA0; // overlong below U+0800
         else if (lead == 0xED)
-            high = 0x9F; // surrogates
+            secondHigh = 0x9F; // surrogates
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
         if (lead == 0xF0)
-            low = 0x90; // overlong below U+10000
+            secondLow = 0x90; // overlong below U+10000
         else if (lead == 0xF4)
-            high = 0x8F; // past U+10FFFF
+            secondHigh = 0x8F; // past U+10FFFF
     } else {
-        return 0;
+        return -1;
     }
-    if (length > left || at[1] < low || at[1] > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if ((at[i] & 0xC0) != 0x80)
-            return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if (at + i >= bytes.size())
+            return -static_cast<long>(i);
+        unsigned char const low = i == 1 ? secondLow : 0x80;
+        unsigned char const high = i == 1 ? secondHigh : 0xBF;
+        unsigned char const next = byteAt(at + i);
+        if (next < low || next > high)
+            return -static_cast<long>(i);
     }
-    return length;
+    return static_cast<long>(length);
 }
-
-} // namespace
 
 std::size_t validUtf8Prefix(std::string_view bytes) {
     auto const* const data = reinterpret_cast<unsigned char const*>(bytes.data());
@@ -77,10 +82,10 @@ std::size_t validUtf8Prefix(std::string_view bytes) {
             ++at;
             continue;
         }
-        std::size_t const length = sequenceLength(data + at, size - at);
-        if (length == 0)
+        long const length = scanUtf8Sequence(bytes, at);
+        if (length < 0)
             return at;
-        at += length;
+        at += static_cast<std::size_t>(length);
     }
     return size;
 }

@@ -14,6 +14,10 @@ namespace host {
 // sequence cut short by the end is not part of it.
 [[nodiscard]] std::size_t validUtf8Prefix(std::string_view bytes);
 
+// How many bytes from `at` form one well-formed character (1 for ASCII), or, negated, how many bytes
+// form the maximal ill-formed subpart there (at least one), the unit a lossy reader replaces.
+[[nodiscard]] long scanUtf8Sequence(std::string_view bytes, std::size_t at);
+
 [[nodiscard]] inline bool isValidUtf8(std::string_view bytes) {
     return validUtf8Prefix(bytes) == bytes.size();
 }
