@@ -11,6 +11,7 @@
 // compresses less, and a WebAssembly-like module of about 7 MB, compressed with the qualities the
 // generator picks for them (11 for scripts, 9 for large binaries). The goal: serving each within 1.1 times
 // the one-shot decode.
+#include "bench/support/measuring.h"
 #include "host/assets/asset_table.h"
 #include "host/assets/serve_asset.h"
 
@@ -31,6 +32,9 @@
 #include <vector>
 
 namespace {
+
+using host::bench::loadAverage;
+using host::bench::median;
 
 using host::assets::AssetEntry;
 using host::assets::AssetTable;
@@ -266,12 +270,6 @@ Fixture makeFixture() {
     return f;
 }
 
-std::string loadAverage() {
-    std::ifstream file("/proc/loadavg");
-    std::string text;
-    std::getline(file, text);
-    return text;
-}
 
 // The mean time of one call over `calls` calls, in milliseconds.
 double timeCalls(int calls, std::function<void()> const& call) {
@@ -281,11 +279,6 @@ double timeCalls(int calls, std::function<void()> const& call) {
     return std::chrono::duration<double, std::milli>(Clock::now() - started).count() / calls;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    std::size_t const middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 struct Comparison {
     double measured; // median over the rounds

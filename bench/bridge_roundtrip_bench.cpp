@@ -11,6 +11,7 @@
 //
 //     bridge_roundtrip_bench [--runs=3] [--count=2000] [--inflight=5000] [--rounds=5]
 //     bridge_roundtrip_bench --bare=minimal|contract ...    (one bare run, started by the benchmark)
+#include "bench/support/measuring.h"
 #include "host/bridge/invoke_reply.h"
 
 #include <gtk/gtk.h>
@@ -32,6 +33,9 @@
 #include <vector>
 
 namespace {
+
+using host::bench::loadAverage;
+using host::bench::median;
 
 int argument(int argc, char** argv, std::string const& name, int fallback) {
     for (int i = 1; i < argc; ++i) {
@@ -218,19 +222,7 @@ std::map<std::string, double> runProcess(std::vector<std::string> const& args,
     return results;
 }
 
-std::string load() {
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
 
-double median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 } // namespace
 
@@ -247,7 +239,7 @@ int main(int argc, char** argv) {
     }
     int const runs = argument(argc, argv, "runs", 3);
     std::string const self = std::filesystem::canonical("/proc/self/exe").string();
-    std::string const loadBefore = load();
+    std::string const loadBefore = loadAverage();
     char folder[] = "/tmp/bridge-bench-XXXXXX";
     if (!mkdtemp(folder))
         return 1;
@@ -278,7 +270,7 @@ int main(int argc, char** argv) {
         }
     }
     std::filesystem::remove_all(folder);
-    std::string const loadAfter = load();
+    std::string const loadAfter = loadAverage();
 
     std::printf("bridge round trips, 1280x800, %d runs alternating host / minimal bare / same-contract bare;\n"
                 "each run: median of %d rounds of %d sequential calls and of %d calls in flight\n",

@@ -11,6 +11,7 @@
 //     xvfb-run -a -s "-screen 0 1920x1080x24" build-rel/reply_size_bench [--rounds=R] [--host=TEST-HOST]
 //
 // The goal is a ratio of at most 1.3 for the 10 MB reply.
+#include "bench/support/measuring.h"
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -34,6 +35,9 @@
 #include <vector>
 
 namespace {
+
+using host::bench::loadAverage;
+using host::bench::median;
 
 namespace fs = std::filesystem;
 
@@ -271,18 +275,7 @@ std::optional<std::map<std::string, Result>> run(std::vector<std::string> const&
     return results;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    std::size_t const middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
-std::string loadAverage() {
-    std::ifstream file("/proc/loadavg");
-    std::string line;
-    std::getline(file, line);
-    return line;
-}
 
 std::string argument(int argc, char** argv, std::string const& name, std::string fallback) {
     for (int i = 1; i < argc; ++i) {

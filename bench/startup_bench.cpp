@@ -11,6 +11,7 @@
 // The two programs are started in alternation, so that a change in the machine's load touches both. The
 // goals: a start-up time of at most 1.1 times the bare window's, and a UI process of at most 5 MiB more
 // than the bare window's.
+#include "bench/support/measuring.h"
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -33,6 +34,9 @@
 #include <vector>
 
 namespace {
+
+using host::bench::loadAverage;
+using host::bench::median;
 
 using Clock = std::chrono::steady_clock;
 
@@ -183,18 +187,7 @@ std::optional<Sample> measure(std::vector<std::string> const& command) {
     return Sample{std::chrono::duration<double, std::milli>(*loaded - started).count(), usage.ru_maxrss};
 }
 
-std::string loadAverage() {
-    std::ifstream file("/proc/loadavg");
-    std::string text;
-    std::getline(file, text);
-    return text;
-}
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    std::size_t const middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 } // namespace
 
